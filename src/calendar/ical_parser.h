@@ -1,0 +1,15 @@
+#pragma once
+
+#include "calendar/calendar_event.h"
+
+#include <QString>
+
+#include <chrono>
+
+// Reads the timed events of an iCal feed that have not ended by `now`, sorted by start.
+// `local_offset` is the machine's UTC offset, applied to times that name no zone.
+QList<CalendarEvent> parse_ical_text(const QString& text, std::chrono::system_clock::time_point now,
+                                     std::chrono::seconds local_offset);
+
+// The same at the current instant and the machine's current UTC offset.
+QList<CalendarEvent> parse_ical_text(const QString& text);

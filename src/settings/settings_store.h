@@ -1,0 +1,18 @@
+#pragma once
+
+#include "settings/records.h"
+
+#include <QString>
+
+// Path of the settings file: "Veltrino/clock_settings.json" under %APPDATA% when that is set
+// and not empty, else ".Veltrino/clock_settings.json" under the home folder. Creates the
+// folder when it is missing.
+QString get_settings_path();
+
+// Reads the settings file at `path` into a complete record with a client id, bringing older
+// files forward. A missing or unreadable file gives the defaults, which are written at once.
+AppSettings load_settings(const QString& path);
+
+// Writes the whole record to `path`, replacing the file in one step. Returns false, and leaves
+// the previous file as it was, when the file cannot be written.
+bool save_settings(const AppSettings& settings, const QString& path);
