@@ -1,0 +1,10 @@
+#include "settings/diagnostics.h"
+
+#include <cstdio>
+
+void print_diagnostic(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
