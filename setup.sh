@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Sets up a Debian/Ubuntu machine for Veltrino, builds it, and then either starts the program
+# (`./setup.sh run`) or runs the whole test suite (`./setup.sh test`).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+    cmake g++ make
+    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev
+    xvfb xauth xdotool trayer xcompmgr x11-utils fonts-noto-cjk desktop-file-utils
+)
+
+install_missing_packages() {
+    local missing=()
+    for pkg in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
+
+build() { # build-dir, extra cmake arguments...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" "$@"
+    cmake --build "$dir" -j "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    install_missing_packages
+    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRINO_TESTS=OFF
+    # A development run reads its data files from the working directory.
+    cd resources
+    exec ../build/release/veltrino
+    ;;
+test)
+    install_missing_packages
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRINO_SANITIZE=ON
+    ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
