@@ -40,6 +40,13 @@ std::optional<long long> read_whole_number(const ordered_json& value)
     return std::nullopt;
 }
 
+std::optional<double> read_number(const ordered_json& value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    return std::nullopt;
+}
+
 bool read_flag(const ordered_json& value)
 {
     switch (value.type()) {
@@ -84,9 +91,10 @@ std::optional<Rgb> read_hex_rgb(const ordered_json& value)
     const QString text = QString::fromStdString(value.get_ref<const std::string&>());
     int channels[3];
     for (int i = 0; i < 3; ++i) {
-        // A piece at the end of a short text may hold one digit; toInt alone would take a sign too.
+        // Each piece is exactly two digits, so "#12345" is unreadable too; toInt alone would
+        // also take a sign or blanks.
         const QString piece = text.mid(1 + 2 * i, 2);
-        const bool hex = !piece.isEmpty() && std::all_of(piece.begin(), piece.end(), [](QChar c) {
+        const bool hex = piece.size() == 2 && std::all_of(piece.begin(), piece.end(), [](QChar c) {
             return c.unicode() < 128 && std::isxdigit(c.unicode());
         });
         if (!hex)
@@ -96,14 +104,14 @@ std::optional<Rgb> read_hex_rgb(const ordered_json& value)
     return Rgb{channels[0], channels[1], channels[2]};
 }
 
-int alpha_from_percent(long long percent)
+int alpha_from_percent(double percent)
 {
-    // Floor division, so a negative percentage rounds down as well.
-    const long long scaled = percent * 255;
-    long long alpha = scaled / 100;
-    if (scaled % 100 != 0 && scaled < 0)
-        --alpha;
-    return static_cast<int>(alpha);
+    // Exact for whole percentages: a multiple of 100 divides exactly, any other quotient is
+    // too far from an integer for rounding to cross it.
+    const double alpha = std::floor(percent * 255.0 / 100.0);
+    if (!std::isfinite(alpha))
+        return 0;
+    return static_cast<int>(std::clamp(alpha, -1e9, 1e9));
 }
 
 QString escape_html(const QString& text)

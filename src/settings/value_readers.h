@@ -16,6 +16,9 @@ const nlohmann::ordered_json* find_value(const nlohmann::ordered_json& record, s
 // (blanks around it allowed). Anything else reads as nothing.
 std::optional<long long> read_whole_number(const nlohmann::ordered_json& value);
 
+// A number as a double; anything that is not a JSON number reads as nothing.
+std::optional<double> read_number(const nlohmann::ordered_json& value);
+
 // The truth of a stored value: booleans as they are; numbers, texts, lists and maps are true
 // when non-zero or non-empty; null is false.
 bool read_flag(const nlohmann::ordered_json& value);
@@ -34,11 +37,11 @@ struct Rgb
 };
 
 // A "#rrggbb" colour read piecewise: characters 2-3, 4-5 and 6-7 as hexadecimal; the first
-// character is not examined. Nothing when a piece is missing or not hexadecimal.
+// character is not examined. Nothing when a piece is not two hexadecimal digits.
 std::optional<Rgb> read_hex_rgb(const nlohmann::ordered_json& value);
 
-// floor(percent * 255 / 100) for a whole percentage.
-int alpha_from_percent(long long percent);
+// floor(percent * 255 / 100), the alpha of an opacity percentage. Not clamped.
+int alpha_from_percent(double percent);
 
 // Escapes the five characters that rich text would read as markup, the ampersand first.
 QString escape_html(const QString& text);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "settings/records.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ClockHost;
+class QLabel;
+class QScreen;
+class QTimer;
+class QVBoxLayout;
+
+// The frameless, click-through panel that shows one display's clocks in a corner of its work
+// area. It owns no settings: every style, render and placement reads the host's live ones.
+class ClockWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ClockWindow(const QString& monitor_idx_str, QScreen* screen, ClockHost& manager);
+
+    // This display's record in the live settings, or the per-display defaults.
+    const MonitorSettings& screen_settings() const;
+
+    void apply_style();
+    void update_time();
+    void move_to_position();
+    void check_hover_state();
+
+    const QString monitor_idx_str;
+
+    // Read by tests and by the manager; changed only by the window itself.
+    bool hovering() const;
+    QColor background_color() const;
+    qreal corner_radius() const;
+    QLabel* text_label() const;
+    QScreen* display() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void init_ui();
+    void apply_window_flags(Qt::WindowFlags flags);
+
+    QPointer<QScreen> target_screen; // cleared by Qt when the display goes away
+    ClockHost& manager;
+    bool is_hovering = false;
+    QColor bg_color_obj{0, 0, 0, 128};
+    qreal border_radius = 10;
+    QString last_displayed_html;
+    QVBoxLayout* layout = nullptr;
+    QLabel* label = nullptr;
+    QTimer* hover_timer = nullptr;
+};
