@@ -1,0 +1,165 @@
+#include "settings/settings_store.h"
+
+#include "settings/diagnostics.h"
+#include "settings/json_format.h"
+#include "settings/value_readers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <optional>
+#include <string_view>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// Corrupt files preserved within one second; past that something else is wrong.
+constexpr int MAX_PRESERVE_ATTEMPTS = 1000;
+constexpr int LEGACY_DISPLAY_COUNT = 10;
+
+void report_save_error(const QString& error)
+{
+    print_diagnostic(QStringLiteral("Settings save error: %1").arg(error));
+}
+
+std::string new_client_id()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+// The file's object, or nothing when it cannot be read or is not a settings object.
+std::optional<ordered_json> read_settings_object(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return parse_settings_object(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// Moves an unreadable file aside under a name no earlier preserved file holds, so the
+// defaults written next take nothing from the user.
+bool preserve_unreadable_file(const QString& path, QString* error)
+{
+    const QString base = path + QStringLiteral(".broken-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 0; attempt < MAX_PRESERVE_ATTEMPTS; ++attempt) {
+        const QString target = attempt == 0 ? base : base + QStringLiteral("-%1").arg(attempt);
+        const QFileInfo info(target);
+        if (info.exists() || info.isSymLink())
+            continue;
+        if (QDir().rename(path, target))
+            return true;
+        break;
+    }
+    *error = QStringLiteral("could not move the unreadable file %1 aside").arg(path);
+    return false;
+}
+
+// Files from before per-display settings held one display's keys at the top level.
+ordered_json migrated_monitors(const ordered_json& object)
+{
+    ordered_json legacy = ordered_json::object();
+    for (const auto& member : DEFAULT_MONITOR_SETTINGS.get_ref<const ordered_json::object_t&>()) {
+        if (const auto it = object.find(member.first); it != object.end())
+            legacy[member.first] = *it;
+    }
+    if (legacy.empty())
+        legacy = DEFAULT_MONITOR_SETTINGS;
+
+    ordered_json monitors = ordered_json::object();
+    for (int index = 0; index < LEGACY_DISPLAY_COUNT; ++index)
+        monitors[std::to_string(index)] = legacy;
+    return monitors;
+}
+
+AppSettings merged_settings(ordered_json object)
+{
+    if (object.contains("hover_opacity") && !object.contains("hover_bg_opacity"))
+        object["hover_bg_opacity"] = object["hover_opacity"];
+    // An empty map counts as present: only a file without the key is of the older kind.
+    if (!object.contains("monitors"))
+        object["monitors"] = migrated_monitors(object);
+
+    AppSettings settings = DEFAULT_SETTINGS;
+    for (auto& [key, value] : object.items())
+        settings[key] = std::move(value);
+    return settings;
+}
+
+AppSettings fresh_settings(const QString& path)
+{
+    AppSettings settings = DEFAULT_SETTINGS;
+    settings["client_id"] = new_client_id();
+    save_settings(settings, path);
+    return settings;
+}
+
+} // namespace
+
+QString get_settings_path()
+{
+    const QString appdata = qEnvironmentVariable("APPDATA");
+    const QString folder = appdata.isEmpty() ? QDir(QDir::homePath()).filePath(QStringLiteral(".Veltrino"))
+                                             : QDir(appdata).filePath(QStringLiteral("Veltrino"));
+    // A folder that cannot be made is no reason to stop; the first save will say so.
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("clock_settings.json"));
+}
+
+AppSettings load_settings(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fresh_settings(path);
+
+    std::optional<ordered_json> object = read_settings_object(path);
+    if (!object) {
+        QString error;
+        if (!preserve_unreadable_file(path, &error)) {
+            // Writing the defaults now would destroy the only copy of the user's file.
+            AppSettings settings = DEFAULT_SETTINGS;
+            settings["client_id"] = new_client_id();
+            report_save_error(error);
+            return settings;
+        }
+        return fresh_settings(path);
+    }
+
+    AppSettings settings = merged_settings(std::move(*object));
+    const ordered_json* client_id = find_value(settings, "client_id");
+    if (!client_id || !read_flag(*client_id)) {
+        settings["client_id"] = new_client_id();
+        save_settings(settings, path);
+    }
+    return settings;
+}
+
+bool save_settings(const AppSettings& settings, const QString& path)
+{
+    const std::string text = format_settings_json(settings);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        report_save_error(QStringLiteral("%1: %2").arg(path, error));
+        return false;
+    }
+    if (!file.commit()) {
+        report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}

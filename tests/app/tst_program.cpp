@@ -1,0 +1,126 @@
+#include "support/temp_settings_dir.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// Starts the built program with its settings under `dir`.
+void start(QProcess& process, const TempSettingsDir& dir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("APPDATA", dir.root());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.root());
+    process.start(QStringLiteral(VELTRINO_BINARY), QStringList{});
+}
+
+// Waits until the running program has written its first-start settings file.
+bool wait_until_running(QProcess& process, const TempSettingsDir& dir)
+{
+    if (!process.waitForStarted(10000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (process.state() != QProcess::Running)
+            return false;
+        if (QFileInfo(dir.settings_file()).size() > 0) {
+            // Still running a moment later: it got past the lock and built its windows.
+            QTest::qWait(300);
+            return process.state() == QProcess::Running;
+        }
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void finish(QProcess& process, int signal_number)
+{
+    ::kill(static_cast<pid_t>(process.processId()), signal_number);
+    process.waitForFinished(10000);
+}
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void second_start_ends_at_once();
+    void termination_signal_ends_with_status_zero_data();
+    void termination_signal_ends_with_status_zero();
+    void start_after_crash_runs();
+};
+
+void TestProgram::second_start_ends_at_once()
+{
+    TempSettingsDir dir;
+    QProcess first;
+    start(first, dir);
+    QVERIFY(wait_until_running(first, dir));
+    const QByteArray settings = dir.read_settings();
+    QCOMPARE(settings.left(1), QByteArray("{"));
+
+    QProcess second;
+    start(second, dir);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(clock.elapsed() < 5000, "the second instance should end without running");
+    QCOMPARE(second.readAllStandardOutput(), QByteArray());
+    QCOMPARE(dir.read_settings(), settings);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    finish(first, SIGTERM);
+}
+
+void TestProgram::termination_signal_ends_with_status_zero_data()
+{
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestProgram::termination_signal_ends_with_status_zero()
+{
+    QFETCH(int, signal_number);
+    TempSettingsDir dir;
+    QProcess program;
+    start(program, dir);
+    QVERIFY(wait_until_running(program, dir));
+
+    finish(program, signal_number);
+    QCOMPARE(program.state(), QProcess::NotRunning);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+void TestProgram::start_after_crash_runs()
+{
+    TempSettingsDir dir;
+    QProcess crashed;
+    start(crashed, dir);
+    QVERIFY(wait_until_running(crashed, dir));
+    finish(crashed, SIGKILL);
+    QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
+
+    // The killed holder left its lock segment behind; a new start must not be stopped by it.
+    QFile::remove(dir.settings_file());
+    QProcess next;
+    start(next, dir);
+    QVERIFY(wait_until_running(next, dir));
+    finish(next, SIGTERM);
+    QCOMPARE(next.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"
