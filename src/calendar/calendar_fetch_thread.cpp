@@ -1,0 +1,180 @@
+#include "calendar/calendar_fetch_thread.h"
+
+#include "calendar/ical_parser.h"
+#include "calendar/utf8_decode.h"
+#include "online/http_client.h"
+#include "settings/diagnostics.h"
+#include "settings/value_readers.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+
+#include <algorithm>
+#include <exception>
+
+using namespace std::chrono;
+
+namespace {
+
+constexpr double DEFAULT_INTERVAL_MINUTES = 5;
+constexpr int PASS_PAUSE_MS = 1000;
+constexpr QStringView WEBCAL_PREFIX = u"webcal://";
+
+} // namespace
+
+double fetch_interval_seconds(const MonitorSettings& monitor)
+{
+    const nlohmann::ordered_json* value = find_value(monitor, "ical_interval");
+    const double minutes = value && value->is_number() ? value->get<double>() : DEFAULT_INTERVAL_MINUTES;
+    return std::max(1.0, minutes) * 60.0;
+}
+
+bool is_fetch_due(bool forced, long long pass_time, long long last_fetch, double interval_seconds)
+{
+    return forced || static_cast<double>(pass_time - last_fetch) >= interval_seconds;
+}
+
+QString feed_url(const MonitorSettings& monitor)
+{
+    const nlohmann::ordered_json* url = find_value(monitor, "ical_url");
+    if (url && url->is_string()) {
+        const QString trimmed = QString::fromStdString(url->get_ref<const std::string&>()).trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    const nlohmann::ordered_json* urls = find_value(monitor, "ical_urls");
+    if (!urls || !urls->is_array())
+        return {};
+    for (const auto& entry : *urls) {
+        if (!entry.is_string())
+            continue;
+        const QString text = QString::fromStdString(entry.get_ref<const std::string&>());
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    return {};
+}
+
+QString rewrite_webcal(const QString& url)
+{
+    if (url.startsWith(WEBCAL_PREFIX))
+        return QStringLiteral("https://") + url.mid(WEBCAL_PREFIX.size());
+    return url;
+}
+
+CalendarFetchThread::CalendarFetchThread(const AppSettings& settings, milliseconds fetch_timeout, QObject* parent)
+    : QThread(parent)
+    , settings(settings)
+    , fetch_timeout(fetch_timeout)
+{
+    // The signal crosses to the GUI thread by a queued connection, which must copy the map.
+    qRegisterMetaType<EventsByMonitor>("EventsByMonitor");
+}
+
+CalendarFetchThread::~CalendarFetchThread()
+{
+    // A QThread destroyed while running takes the program down.
+    stop();
+}
+
+void CalendarFetchThread::trigger_fetch(std::optional<AppSettings> new_settings)
+{
+    if (new_settings) {
+        QMutexLocker lock(&settings_mutex);
+        settings = std::move(*new_settings);
+    }
+    need_fetch = true;
+}
+
+void CalendarFetchThread::stop()
+{
+    running = false;
+    stop_requested = true;
+    {
+        // Taking the lock orders this wake after the sleeper's check of `running`.
+        QMutexLocker lock(&sleep_mutex);
+        sleep_wake.wakeAll();
+    }
+    wait();
+}
+
+void CalendarFetchThread::run()
+{
+    // Made here so that it lives on this thread.
+    QNetworkAccessManager network;
+
+    while (running) {
+        const long long pass_time = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+        AppSettings pass_settings;
+        {
+            QMutexLocker lock(&settings_mutex);
+            pass_settings = settings;
+        }
+        const bool forced = need_fetch.exchange(false);
+
+        bool fetched = false;
+        const nlohmann::ordered_json* monitors = find_value(pass_settings, "monitors");
+        if (monitors && monitors->is_object()) {
+            for (const auto& [key, monitor] : monitors->items()) {
+                if (!monitor.is_object() || !read_flag(monitor, "enable_countdown", false))
+                    continue;
+                const QString display = QString::fromStdString(key);
+                if (!is_fetch_due(forced, pass_time, last_fetch.value(display, 0), fetch_interval_seconds(monitor)))
+                    continue;
+
+                QList<CalendarEvent> events;
+                const QString url = feed_url(monitor);
+                if (!url.isEmpty()) {
+                    QString error;
+                    events = fetch_events(network, url, error);
+                    // An aborted download says nothing about the feed: keep the old list.
+                    if (stop_requested)
+                        return;
+                    if (!error.isEmpty())
+                        print_diagnostic(QStringLiteral("iCal fetch error on monitor %1: %2").arg(display, error));
+                }
+                std::stable_sort(events.begin(), events.end(),
+                                 [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
+                all_events.insert(display, events);
+                last_fetch.insert(display, pass_time);
+                fetched = true;
+            }
+        }
+        if (fetched)
+            emit events_updated(all_events);
+        sleep_between_passes();
+    }
+}
+
+QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network, const QString& url,
+                                                       QString& error)
+{
+    try {
+        HttpRequest request;
+        request.url = QUrl(rewrite_webcal(url));
+        request.headers = {{"User-Agent", ICAL_USER_AGENT}};
+        request.timeout = fetch_timeout;
+        const HttpResult result = send_http_request(network, request, &stop_requested);
+        if (!result.error.isEmpty()) {
+            error = result.error;
+            return {};
+        }
+        if (result.status != 200)
+            return {};
+        return parse_ical_text(decode_utf8_replacing(result.body));
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("unknown error");
+    }
+    return {};
+}
+
+void CalendarFetchThread::sleep_between_passes()
+{
+    QMutexLocker lock(&sleep_mutex);
+    const QDeadlineTimer deadline(PASS_PAUSE_MS);
+    while (running && !deadline.hasExpired())
+        sleep_wake.wait(&sleep_mutex, deadline);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "calendar/calendar_event.h"
+#include "settings/records.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+inline constexpr std::chrono::milliseconds ICAL_FETCH_TIMEOUT{10000};
+inline constexpr const char* ICAL_USER_AGENT = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
+
+// Seconds between fetches of a display: max(1, ical_interval) minutes, fractions kept; an
+// interval that is missing or not a number reads as 5.
+double fetch_interval_seconds(const MonitorSettings& monitor);
+
+// Whether a display is fetched in a pass. `last_fetch` is 0 for a display never fetched.
+bool is_fetch_due(bool forced, long long pass_time, long long last_fetch, double interval_seconds);
+
+// The feed address of a display: `ical_url` trimmed, else the first non-blank text entry of a
+// list `ical_urls`, untrimmed; empty when there is none. A non-text `ical_url` reads as blank.
+QString feed_url(const MonitorSettings& monitor);
+
+// "webcal://" (exactly, in lower case) becomes "https://"; anything else is left alone.
+QString rewrite_webcal(const QString& url);
+
+// The one long-lived background thread: downloads each enabled display's iCal feed on its
+// interval, or in the next pass after trigger_fetch, and sends every display's latest events
+// to the GUI thread through events_updated. Destroying it stops it first.
+class CalendarFetchThread final : public QThread
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CalendarFetchThread)
+
+public:
+    // `fetch_timeout` exists for tests; the program uses the default.
+    explicit CalendarFetchThread(const AppSettings& settings,
+                                 std::chrono::milliseconds fetch_timeout = ICAL_FETCH_TIMEOUT,
+                                 QObject* parent = nullptr);
+    ~CalendarFetchThread() override;
+
+    // GUI thread. Replaces the worker's copy when settings are given; the next pass fetches
+    // every enabled display.
+    void trigger_fetch(std::optional<AppSettings> new_settings = std::nullopt);
+    // GUI thread. Ends the loop, cutting short the one-second sleep and any download in
+    // flight, and returns once the thread has finished.
+    void stop();
+
+signals:
+    void events_updated(EventsByMonitor events);
+
+protected:
+    void run() override;
+
+private:
+    // Downloads and parses one feed; an empty error means the list is the feed's answer.
+    QList<CalendarEvent> fetch_events(QNetworkAccessManager& network, const QString& url, QString& error);
+    void sleep_between_passes();
+
+    QMutex settings_mutex;
+    AppSettings settings;
+    std::atomic<bool> running{true};
+    std::atomic<bool> need_fetch{true};
+    QMap<QString, long long> last_fetch; // worker thread only
+    EventsByMonitor all_events;          // worker thread only
+
+    const std::chrono::milliseconds fetch_timeout;
+    std::atomic<bool> stop_requested{false}; // aborts a download in flight
+    QMutex sleep_mutex;
+    QWaitCondition sleep_wake;
+};

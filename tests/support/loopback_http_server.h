@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QObject;
+class QThread;
+class QTcpServer;
+
+// A scripted HTTP/1.1 server on 127.0.0.1 with an ephemeral port. It runs on a thread of its
+// own, so a test may block its own thread in a request. Every method is thread-safe.
+class LoopbackHttpServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        bool hang = false; // accept, read the request, never answer
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path with query
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    quint16 port() const; // 0 when listening failed
+    QUrl url(const QString& path) const;
+
+    // Paths are matched without their query; an unscripted path gets 404.
+    void set_reply(const QString& path, const Reply& reply);
+    void set_reply(const QString& path, int status, const QByteArray& body);
+    void set_redirect(const QString& path, const QByteArray& location, int status = 302);
+    void set_hang(const QString& path);
+
+    int request_count(const QString& path) const;
+    QList<Request> requests(const QString& path) const;
+    QList<QString> request_order() const; // paths in arrival order
+    // Connections whose first byte opened a TLS handshake: a client that spoke https to us.
+    int tls_attempts() const;
+
+private:
+    struct Connection;
+    void on_new_connection();
+    void on_ready_read(Connection* connection);
+    void answer(Connection* connection, const Request& request, const QString& path);
+
+    mutable QMutex mutex_;
+    QMap<QString, Reply> replies_;
+    QMap<QString, QList<Request>> received_;
+    QList<QString> order_;
+    int tls_attempts_ = 0;
+
+    std::unique_ptr<QThread> thread_;
+    std::unique_ptr<QObject> anchor_; // lives on thread_; network objects are made and freed through it
+    QTcpServer* server_ = nullptr;    // lives on thread_
+    quint16 port_ = 0;
+};
