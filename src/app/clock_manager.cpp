@@ -3,6 +3,7 @@
 #include "app/display_choice.h"
 #include "app/tray_icon_image.h"
 #include "app/tray_menu.h"
+#include "calendar/calendar_fetch_thread.h"
 #include "overlay/clock_window.h"
 #include "settings/settings_store.h"
 
@@ -20,6 +21,10 @@ ClockManager::ClockManager(const QString& settings_path, QObject* parent)
     , settings(load_settings(settings_path))
 {
     setup_tray_icon();
+    cal_thread = std::make_unique<CalendarFetchThread>(settings);
+    connect(cal_thread.get(), &CalendarFetchThread::events_updated, this, &ClockManager::on_events_updated,
+            Qt::QueuedConnection);
+    cal_thread->start();
     apply_preview(settings);
     connect(&timer, &QTimer::timeout, this, &ClockManager::update_all_clocks);
     timer.start(1000);
@@ -35,12 +40,15 @@ ClockManager::~ClockManager()
 void ClockManager::shutdown()
 {
     timer.stop();
+    if (cal_thread)
+        cal_thread->stop();
 }
 
 void ClockManager::apply_preview(const AppSettings& new_settings)
 {
     const bool rebuild = windows.isEmpty() || display_choice_changed(settings, new_settings);
     settings = new_settings;
+    cal_thread->trigger_fetch(settings);
     if (tray_icon)
         replace_tray_menu();
 

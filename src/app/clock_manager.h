@@ -10,6 +10,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
+class CalendarFetchThread;
 class ClockWindow;
 class QMenu;
 class QScreen;
@@ -37,7 +40,7 @@ public:
     QMenu* create_menu();
     int get_unread_count() const;
 
-    // Ends what runs beside the event loop; called once the loop has returned.
+    // Stops the calendar worker and waits for its thread; called once the loop has returned.
     void shutdown();
 
     const AppSettings& live_settings() const override;
@@ -52,6 +55,7 @@ private:
     AppSettings settings;
     QList<ClockWindow*> windows;
     EventsByMonitor current_events;
+    std::unique_ptr<CalendarFetchThread> cal_thread;
     QSystemTrayIcon* tray_icon = nullptr;
     QPointer<QMenu> tray_menu; // the tray icon does not own its context menu
     QTimer timer;

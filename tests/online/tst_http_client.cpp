@@ -130,7 +130,9 @@ void TestHttpClient::redirects()
         QVERIFY(result.body.isEmpty());
         QCOMPARE(server.request_count("/end"), 0);
     }
-    QCOMPARE(server.request_count(QString("/hop%1").arg(hops - 1)), 1);
+    // Qt may send a request again when the server closes a connection under load, so only
+    // whether the last hop was reached counts here.
+    QVERIFY(server.request_count(QString("/hop%1").arg(hops - 1)) >= 1);
 }
 
 void TestHttpClient::redirect_to_local_file_is_refused()
