@@ -1,0 +1,376 @@
+#include "overlay/clock_text.h"
+
+#include "calendar/countdown_lines.h"
+#include "overlay/zone_table.h"
+#include "settings/value_readers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+using nlohmann::ordered_json;
+using namespace std::chrono;
+
+namespace {
+
+constexpr long long DEFAULT_FONT_SIZE = 24;
+constexpr long long DEFAULT_HOVER_TEXT_OPACITY = 50;
+
+// The civil date is written with four-digit years; anything outside them is no time to show.
+constexpr sys_days FIRST_SHOWN_DAY = sys_days{year{1} / January / 1};
+constexpr sys_days END_OF_SHOWN_DAYS = sys_days{year{10000} / January / 1};
+
+// Monday first.
+constexpr const char16_t* JA_WEEKDAYS[7] = {u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
+constexpr const char* EN_SHORT_WEEKDAYS[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr const char* EN_LONG_WEEKDAYS[7]
+    = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+enum class DateOrder { year_month_day, year_month_day_kanji, month_day_year, day_month_year };
+enum class WeekdayForm { none, ja_short, ja_long, en_short, en_long };
+
+// How every clock of a display is written; read once per render.
+struct ClockFormat
+{
+    bool use_24hour = true;
+    bool show_seconds = true;
+    bool swap_date_time = false;
+    bool line_break = true;
+    DateOrder date_order = DateOrder::year_month_day;
+    WeekdayForm weekday_form = WeekdayForm::ja_short;
+};
+
+struct CivilTime
+{
+    int year;
+    unsigned month;
+    unsigned day;
+    unsigned hour;
+    unsigned minute;
+    unsigned second;
+    unsigned weekday_from_monday; // 0 = Monday
+};
+
+[[noreturn]] void fail(const char* message)
+{
+    throw std::runtime_error(message);
+}
+
+// The stored text of `key`: `missing` when the key is absent, an empty view for a value that is
+// not text (which then matches none of the named choices).
+std::string_view stored_choice(const ordered_json& record, std::string_view key, std::string_view missing)
+{
+    const ordered_json* v = find_value(record, key);
+    if (!v)
+        return missing;
+    if (!v->is_string())
+        return {};
+    return v->get_ref<const std::string&>();
+}
+
+ClockFormat read_clock_format(const MonitorSettings& settings)
+{
+    ClockFormat format;
+    format.use_24hour = read_flag(settings, "use_24hour", true);
+    format.show_seconds = read_flag(settings, "show_seconds", true);
+    format.swap_date_time = read_flag(settings, "swap_date_time", false);
+    format.line_break = read_flag(settings, "line_break", true);
+
+    const std::string_view date_format = stored_choice(settings, "date_format", "YYYY/MM/DD");
+    if (date_format == "YYYY/MM/DD")
+        format.date_order = DateOrder::year_month_day;
+    else if (date_format == "YYYY年MM月DD日")
+        format.date_order = DateOrder::year_month_day_kanji;
+    else if (date_format == "MM/DD/YYYY")
+        format.date_order = DateOrder::month_day_year;
+    else
+        format.date_order = DateOrder::day_month_year;
+
+    const std::string_view day_format = stored_choice(settings, "day_format", "ja_short");
+    if (day_format == "ja_short")
+        format.weekday_form = WeekdayForm::ja_short;
+    else if (day_format == "ja_long")
+        format.weekday_form = WeekdayForm::ja_long;
+    else if (day_format == "en_short")
+        format.weekday_form = WeekdayForm::en_short;
+    else if (day_format == "en_long")
+        format.weekday_form = WeekdayForm::en_long;
+    else
+        format.weekday_form = WeekdayForm::none;
+    return format;
+}
+
+CivilTime civil_time(sys_seconds t)
+{
+    if (t < FIRST_SHOWN_DAY || t >= END_OF_SHOWN_DAYS)
+        fail("clock time out of range");
+    const sys_days day = floor<days>(t);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{t - day};
+    return CivilTime{static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()),
+                     static_cast<unsigned>(time.hours().count()),
+                     static_cast<unsigned>(time.minutes().count()),
+                     static_cast<unsigned>(time.seconds().count()),
+                     weekday{day}.iso_encoding() - 1};
+}
+
+void append_digits(QString& out, unsigned value, int width)
+{
+    char buffer[8];
+    int length = 0;
+    do {
+        buffer[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && length < 8);
+    for (int i = length; i < width; ++i)
+        out += QLatin1Char('0');
+    while (length > 0)
+        out += QLatin1Char(buffer[--length]);
+}
+
+// The clock's offset from UTC in seconds, or nothing for local time.
+std::optional<long long> clock_offset_seconds(const ClockEntry& clock)
+{
+    const ordered_json* zone = find_value(clock, "timezone");
+    if (!zone)
+        return std::nullopt;
+    if (!zone->is_string())
+        return 0; // no id of the table: UTC, like any unknown id
+    const std::string& id = zone->get_ref<const std::string&>();
+    if (id.empty() || id == "local")
+        return std::nullopt;
+    if (id == "custom") {
+        const ordered_json* hours = find_value(clock, "offset_hours");
+        if (!hours)
+            return 0;
+        if (!hours->is_number())
+            fail("offset_hours is not a number");
+        const double h = hours->get<double>();
+        // A larger offset leaves the four-digit years from any current instant, and would overflow below.
+        if (!(std::fabs(h) <= 1e8))
+            fail("clock time out of range");
+        return std::llround(h * 3600.0);
+    }
+    return zone_offset_seconds(id).value_or(0);
+}
+
+void append_time(QString& out, const CivilTime& t, const ClockFormat& format)
+{
+    if (format.use_24hour) {
+        append_digits(out, t.hour, 2);
+    } else {
+        // Latin designators whatever the locale; midnight and noon are 12.
+        out += t.hour < 12 ? QLatin1String("AM ") : QLatin1String("PM ");
+        append_digits(out, t.hour % 12 == 0 ? 12 : t.hour % 12, 2);
+    }
+    out += QLatin1Char(':');
+    append_digits(out, t.minute, 2);
+    if (format.show_seconds) {
+        out += QLatin1Char(':');
+        append_digits(out, t.second, 2);
+    }
+}
+
+void append_date(QString& out, const CivilTime& t, const ClockFormat& format)
+{
+    const unsigned year = static_cast<unsigned>(t.year);
+    switch (format.date_order) {
+    case DateOrder::year_month_day:
+        append_digits(out, year, 4);
+        out += QLatin1Char('/');
+        append_digits(out, t.month, 2);
+        out += QLatin1Char('/');
+        append_digits(out, t.day, 2);
+        break;
+    case DateOrder::year_month_day_kanji:
+        append_digits(out, year, 4);
+        out += u'年';
+        append_digits(out, t.month, 2);
+        out += u'月';
+        append_digits(out, t.day, 2);
+        out += u'日';
+        break;
+    case DateOrder::month_day_year:
+        append_digits(out, t.month, 2);
+        out += QLatin1Char('/');
+        append_digits(out, t.day, 2);
+        out += QLatin1Char('/');
+        append_digits(out, year, 4);
+        break;
+    case DateOrder::day_month_year:
+        append_digits(out, t.day, 2);
+        out += QLatin1Char('/');
+        append_digits(out, t.month, 2);
+        out += QLatin1Char('/');
+        append_digits(out, year, 4);
+        break;
+    }
+
+    const unsigned wd = t.weekday_from_monday;
+    if (format.weekday_form == WeekdayForm::none)
+        return;
+    out += QLatin1String(" (");
+    switch (format.weekday_form) {
+    case WeekdayForm::none:
+        break;
+    case WeekdayForm::ja_short:
+        out += QStringView(JA_WEEKDAYS[wd]);
+        break;
+    case WeekdayForm::ja_long:
+        out += QStringView(JA_WEEKDAYS[wd]);
+        out += QStringView(u"曜日");
+        break;
+    case WeekdayForm::en_short:
+        out += QLatin1String(EN_SHORT_WEEKDAYS[wd]);
+        break;
+    case WeekdayForm::en_long:
+        out += QLatin1String(EN_LONG_WEEKDAYS[wd]);
+        break;
+    }
+    out += QLatin1Char(')');
+}
+
+QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_seconds now, seconds local_offset)
+{
+    if (!clock.is_object())
+        fail("clock entry is not a record");
+    const long long offset = clock_offset_seconds(clock).value_or(local_offset.count());
+    const CivilTime t = civil_time(now + seconds{offset});
+    const QLatin1String joint = format.line_break ? QLatin1String("<br>") : QLatin1String("&nbsp;");
+
+    QString time_text;
+    append_time(time_text, t, format);
+
+    QString out;
+    const QString label = read_text(clock, "label", QString()).trimmed();
+    if (!label.isEmpty()) {
+        out += escape_html(label);
+        out += format.line_break ? QLatin1String("<br>") : QLatin1String("&nbsp;&nbsp;");
+    }
+    if (!read_flag(clock, "show_date", true)) {
+        out += time_text;
+    } else if (format.swap_date_time) {
+        out += time_text + joint;
+        append_date(out, t, format);
+    } else {
+        append_date(out, t, format);
+        out += joint + time_text;
+    }
+    return out;
+}
+
+const ClockEntry& default_clock()
+{
+    static const ClockEntry clock{{"label", "日本"}, {"timezone", "local"}, {"offset_hours", 0}, {"show_date", true}};
+    return clock;
+}
+
+// alpha / 255 in the shortest decimal that reads back the same, always with a point.
+QString alpha_text(int alpha)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, alpha / 255.0, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, ec == std::errc() ? end - buffer : 0);
+    if (!text.contains(QLatin1Char('.')))
+        text += QLatin1String(".0");
+    return text;
+}
+
+int text_alpha(bool is_hovering, const AppSettings& app_settings)
+{
+    if (!is_hovering)
+        return 255;
+    long long opacity = DEFAULT_HOVER_TEXT_OPACITY;
+    if (const ordered_json* v = find_value(app_settings, "hover_text_opacity")) {
+        const std::optional<long long> n = read_whole_number(*v);
+        if (!n)
+            fail("hover_text_opacity is not a whole number");
+        // A percentage: outside 0..100 there is no alpha to write.
+        opacity = std::clamp(*n, 0LL, 100LL);
+    }
+    return alpha_from_percent(opacity);
+}
+
+QString compose(const MonitorSettings& settings, bool is_hovering, const AppSettings& app_settings,
+                system_clock::time_point now, seconds local_offset, const QList<CalendarEvent>& display_events)
+{
+    if (!settings.is_object())
+        fail("display settings are not a record");
+
+    const ClockFormat format = read_clock_format(settings);
+    const sys_seconds now_seconds = floor<seconds>(now);
+
+    const ordered_json* clocks = find_value(settings, "clocks");
+    const bool use_default = !clocks || !read_flag(*clocks);
+    if (!use_default && !clocks->is_array())
+        fail("clocks is not a list");
+
+    QString clock_text;
+    if (use_default) {
+        clock_text = clock_text_of(default_clock(), format, now_seconds, local_offset);
+    } else {
+        // Escaped like a label but not trimmed: a separator of blanks still stands between clocks.
+        const QString sep_text = escape_html(read_text(settings, "separator", QStringLiteral("------")));
+        const QString joiner
+            = sep_text.isEmpty() ? QStringLiteral("<br>") : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
+        for (qsizetype i = 0; i < static_cast<qsizetype>(clocks->size()); ++i) {
+            if (i > 0)
+                clock_text += joiner;
+            clock_text += clock_text_of((*clocks)[static_cast<std::size_t>(i)], format, now_seconds, local_offset);
+        }
+    }
+
+    Rgb rgb{255, 255, 255};
+    if (const ordered_json* v = find_value(settings, "text_color"))
+        rgb = read_hex_rgb(*v).value_or(Rgb{255, 255, 255});
+
+    long long font_size = DEFAULT_FONT_SIZE;
+    if (const ordered_json* v = find_value(settings, "font_size")) {
+        const std::optional<long long> n = read_whole_number(*v);
+        font_size = n && *n > 0 ? *n : DEFAULT_FONT_SIZE;
+    }
+
+    const QLatin1String weight
+        = read_flag(settings, "font_bold", true) ? QLatin1String("bold") : QLatin1String("normal");
+
+    QString clock_html;
+    clock_html.reserve(clock_text.size() + 128);
+    clock_html += QLatin1String("<div style='color:rgba(") + QString::number(rgb.red) + QLatin1String(", ")
+        + QString::number(rgb.green) + QLatin1String(", ") + QString::number(rgb.blue) + QLatin1String(", ")
+        + alpha_text(text_alpha(is_hovering, app_settings)) + QLatin1String("); font-size:")
+        + QString::number(font_size) + QLatin1String("px; font-weight: ") + weight
+        + QLatin1String("; line-height: 1.2;'>") + clock_text + QLatin1String("</div>");
+
+    QString countdown;
+    if (read_flag(settings, "enable_countdown", false) && !display_events.isEmpty())
+        countdown = countdown_html(settings, display_events, now);
+    if (countdown.isEmpty())
+        return clock_html;
+
+    if (stored_choice(settings, "countdown_position", "bottom") == "top")
+        return QLatin1String("<div>") + countdown + QLatin1String("</div><div style='margin-top: 6px;'>") + clock_html
+            + QLatin1String("</div>");
+    return QLatin1String("<div>") + clock_html + QLatin1String("</div><div style='margin-top: 6px;'>") + countdown
+        + QLatin1String("</div>");
+}
+
+} // namespace
+
+ClockTextResult compose_final_html(const MonitorSettings& screen_settings, bool is_hovering,
+                                   const AppSettings& app_settings, std::chrono::system_clock::time_point now,
+                                   std::chrono::seconds local_offset, const QList<CalendarEvent>& display_events)
+{
+    try {
+        return {compose(screen_settings, is_hovering, app_settings, now, local_offset, display_events), {}};
+    } catch (const std::exception& e) {
+        return {{}, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {{}, QStringLiteral("unknown error")};
+    }
+}
