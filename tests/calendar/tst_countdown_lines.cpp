@@ -1,12 +1,12 @@
 #include "calendar/countdown_lines.h"
 #include "settings/records.h"
 
-#include <QTemporaryFile>
+#include "support/monitor_settings.h"
+#include "support/stdout_capture.h"
+
 #include <QtTest>
 
 #include <chrono>
-#include <cstdio>
-#include <unistd.h>
 
 using nlohmann::ordered_json;
 using namespace std::chrono;
@@ -24,21 +24,6 @@ CalendarEvent event_at(const QString& title, seconds from_now, seconds length = 
     return CalendarEvent{title, NOW + from_now, NOW + from_now + length};
 }
 
-MonitorSettings defaults_with(const ordered_json& changes)
-{
-    MonitorSettings settings = DEFAULT_MONITOR_SETTINGS;
-    for (const auto& [key, value] : changes.items())
-        settings[key] = value;
-    return settings;
-}
-
-MonitorSettings defaults_without(const char* key)
-{
-    MonitorSettings settings = DEFAULT_MONITOR_SETTINGS;
-    settings.erase(key);
-    return settings;
-}
-
 QString line(const QString& color, bool bold, bool first, const QString& text, int size = 16)
 {
     return QStringLiteral("<div style='color: %1; font-size: %2px; font-weight: %3 %4 line-height: 1.2;'>%5</div>")
@@ -50,39 +35,6 @@ QString countdown_line(const QString& color, bool bold, const QString& title, co
 {
     return line(color, bold, true, QStringLiteral("次の「%1」まで あと %2").arg(title, left));
 }
-
-// Sends standard output to a temporary file while it lives, to read back the diagnostic lines.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        file_.open();
-        saved_ = dup(STDOUT_FILENO);
-        dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QByteArray finish()
-    {
-        restore();
-        file_.seek(0);
-        return file_.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 QStringList titles(const QList<CalendarEvent>& events)
 {
@@ -271,7 +223,7 @@ void TestCountdownLines::countdown_html()
 
     StdoutCapture capture;
     const QString html = ::countdown_html(settings, events, NOW + milliseconds{now_ms_after});
-    const QByteArray printed = capture.finish();
+    const QByteArray printed = capture.take();
     QCOMPARE(html, expected);
     QCOMPARE(printed, QByteArray());
 }
@@ -300,7 +252,7 @@ void TestCountdownLines::countdown_html_errors()
 
     StdoutCapture capture;
     const QString html = ::countdown_html(settings, {event_at("x", 10min)}, NOW);
-    const QByteArray printed = capture.finish();
+    const QByteArray printed = capture.take();
     QCOMPARE(html, QString());
     QVERIFY2(printed.startsWith("Countdown HTML rendering error: "), printed.constData());
     QVERIFY2(printed.endsWith('\n') && printed.count('\n') == 1, printed.constData());

@@ -1,4 +1,5 @@
 #include "calendar/ical_parser.h"
+#include "support/stdout_capture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,8 +8,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono;
@@ -57,27 +56,14 @@ struct Outcome
     QStringList diagnostics;
 };
 
-// Runs the parser with standard output sent to a temporary file, to count the lines it writes.
+// Runs the parser and keeps the lines it writes.
 Outcome parse_capturing(const QString& text, system_clock::time_point now, seconds offset)
 {
-    std::fflush(stdout);
-    std::FILE* sink = std::tmpfile();
-    const int saved = dup(STDOUT_FILENO);
-    if (!sink || saved < 0 || dup2(fileno(sink), STDOUT_FILENO) < 0)
+    StdoutCapture capture;
+    if (!capture.is_active())
         qFatal("cannot redirect standard output");
     Outcome outcome{parse_ical_text(text, now, offset), {}};
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-
-    QByteArray written;
-    std::rewind(sink);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, sink)) > 0;)
-        written.append(buffer, static_cast<qsizetype>(n));
-    std::fclose(sink);
-    for (const QString& line : QString::fromUtf8(written).split(u'\n', Qt::SkipEmptyParts))
-        outcome.diagnostics << line;
+    outcome.diagnostics = capture.take_lines();
     return outcome;
 }
 

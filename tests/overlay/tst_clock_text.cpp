@@ -2,6 +2,8 @@
 #include "overlay/zone_table.h"
 #include "settings/records.h"
 
+#include "support/monitor_settings.h"
+
 #include <QtTest>
 
 #include <chrono>
@@ -29,21 +31,6 @@ const QString EXAMPLE_1 = QStringLiteral("<div style='color:rgba(255, 255, 255, 
 
 const QString MEETING_LINE = QStringLiteral("<div style='color: #ef4444; font-size: 16px; font-weight: normal;  "
                                             "line-height: 1.2;'>次の「会議」まで あと 00:10:00</div>");
-
-MonitorSettings defaults_with(const ordered_json& changes)
-{
-    MonitorSettings settings = DEFAULT_MONITOR_SETTINGS;
-    for (const auto& [key, value] : changes.items())
-        settings[key] = value;
-    return settings;
-}
-
-MonitorSettings defaults_without(const char* key)
-{
-    MonitorSettings settings = DEFAULT_MONITOR_SETTINGS;
-    settings.erase(key);
-    return settings;
-}
 
 // One clock without label or date, so the row shows only the time of its zone.
 MonitorSettings time_only(const ordered_json& clock_keys, const ordered_json& display_keys = ordered_json::object())

@@ -1,5 +1,5 @@
-#include "overlay/clock_host.h"
 #include "overlay/clock_window.h"
+#include "support/fake_clock_host.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,16 +11,6 @@ using nlohmann::ordered_json;
 Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
-
-class FakeHost : public ClockHost
-{
-public:
-    const AppSettings& live_settings() const override { return settings; }
-    const EventsByMonitor& latest_events() const override { return events; }
-
-    AppSettings settings = DEFAULT_SETTINGS;
-    EventsByMonitor events;
-};
 
 // Counts the hides a window goes through: setting flags hides it and re-creates its native window.
 class HideCounter : public QObject
@@ -74,7 +64,7 @@ void TestClockWindow::initTestCase()
 
 void TestClockWindow::styles_from_defaults_without_record()
 {
-    FakeHost host;
+    FakeClockHost host;
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
 
     QVERIFY(window.isVisible());
@@ -109,7 +99,7 @@ void TestClockWindow::places_in_corner()
     QFETCH(int, expected_x);
     QFETCH(int, expected_y);
 
-    FakeHost host;
+    FakeClockHost host;
     host.settings["monitors"]["1"] = ordered_json{{"position", position}, {"margin_x", 30}, {"margin_y", 40}};
     ClockWindow window("1", secondary_screen(), host);
 
@@ -143,7 +133,7 @@ void TestClockWindow::background_colour()
     QFETCH(ordered_json, bg_opacity);
     QFETCH(QColor, expected);
 
-    FakeHost host;
+    FakeClockHost host;
     host.settings["monitors"]["0"] = ordered_json{{"bg_color", bg_color}, {"bg_opacity", bg_opacity}};
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     QCOMPARE(window.background_color(), expected);
@@ -163,7 +153,7 @@ void TestClockWindow::hover_lowers_background_only()
     QFETCH(int, hover_bg_opacity);
     QFETCH(int, hovered_alpha);
 
-    FakeHost host;
+    FakeClockHost host;
     host.settings["hover_fade"] = true;
     host.settings["hover_bg_opacity"] = hover_bg_opacity;
     host.settings["monitors"]["0"] = ordered_json{{"bg_opacity", 80}};
@@ -189,7 +179,7 @@ void TestClockWindow::hover_lowers_background_only()
 
 void TestClockWindow::restyle_keeps_flags_and_native_window()
 {
-    FakeHost host;
+    FakeClockHost host;
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     const WId native = window.winId();
     HideCounter counter;
@@ -205,7 +195,7 @@ void TestClockWindow::restyle_keeps_flags_and_native_window()
 
 void TestClockWindow::stay_on_top_toggles_flags()
 {
-    FakeHost host;
+    FakeClockHost host;
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     HideCounter counter;
@@ -227,7 +217,7 @@ void TestClockWindow::stay_on_top_toggles_flags()
 
 void TestClockWindow::same_text_touches_nothing()
 {
-    FakeHost host;
+    FakeClockHost host;
     host.settings["monitors"]["0"] = ordered_json{{"show_seconds", false}};
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     const QPoint place = window.pos();
@@ -253,7 +243,7 @@ void TestClockWindow::same_text_touches_nothing()
 
 void TestClockWindow::keeps_minimum_size()
 {
-    FakeHost host;
+    FakeClockHost host;
     host.settings["monitors"]["0"] =
         ordered_json{{"font_size", 10}, {"padding", 0}, {"show_seconds", false},
                      {"clocks", ordered_json::array({{{"label", ""}, {"timezone", "UTC"}, {"show_date", false}}})}};
@@ -269,7 +259,7 @@ void TestClockWindow::keeps_minimum_size()
 // The one-second path of a window whose text did not change: compose and compare only.
 void TestClockWindow::benchmark_update_time_unchanged()
 {
-    FakeHost host;
+    FakeClockHost host;
     host.settings["monitors"]["0"] = ordered_json{{"show_seconds", false}};
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     QBENCHMARK {
@@ -280,7 +270,7 @@ void TestClockWindow::benchmark_update_time_unchanged()
 // A tick that changes the text: label, layout, resize, move and a scheduled repaint.
 void TestClockWindow::benchmark_update_time_changed()
 {
-    FakeHost host;
+    FakeClockHost host;
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     ordered_json& label = host.settings["monitors"]["0"]["clocks"][0]["label"];
     int tick = 0;

@@ -1,5 +1,5 @@
-#include "overlay/clock_host.h"
 #include "overlay/clock_window.h"
+#include "support/fake_clock_host.h"
 #include "support/stdout_capture.h"
 
 #include <QGuiApplication>
@@ -13,16 +13,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-class FakeHost : public ClockHost
-{
-public:
-    const AppSettings& live_settings() const override { return settings; }
-    const EventsByMonitor& latest_events() const override { return events; }
-
-    AppSettings settings = DEFAULT_SETTINGS;
-    EventsByMonitor events;
-};
 
 // A display that comes and goes, with a work area smaller than the screen (a top panel).
 class PluggedScreen : public QPlatformScreen
@@ -57,7 +47,7 @@ void TestScreenRemoval::places_in_work_area_of_its_screen()
 {
     QScreen* screen = plug_screen();
     QVERIFY(screen);
-    FakeHost host;
+    FakeClockHost host;
     {
         ClockWindow window("1", screen, host);
         QCOMPARE(window.pos(), QPoint(2000 + 800 - window.width() - 20, 50 + 550 - window.height() - 20));
@@ -73,7 +63,7 @@ void TestScreenRemoval::removed_screen_is_never_touched()
 {
     QScreen* screen = plug_screen();
     QVERIFY(screen);
-    FakeHost host;
+    FakeClockHost host;
     ClockWindow window("1", screen, host);
     const QPoint place = window.pos();
 

@@ -1,5 +1,5 @@
-#include "overlay/clock_host.h"
 #include "overlay/clock_window.h"
+#include "support/fake_clock_host.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -11,16 +11,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-class FakeHost : public ClockHost
-{
-public:
-    const AppSettings& live_settings() const override { return settings; }
-    const EventsByMonitor& latest_events() const override { return events; }
-
-    AppSettings settings = DEFAULT_SETTINGS;
-    EventsByMonitor events;
-};
 
 // An ordinary window under the overlay that counts the clicks reaching it.
 class ClickTarget : public QWidget
@@ -58,7 +48,7 @@ void TestClickThrough::clicks_reach_the_window_below()
     target.show();
     QVERIFY(QTest::qWaitForWindowExposed(&target));
 
-    FakeHost host;
+    FakeClockHost host;
     host.settings["monitors"]["0"] = ordered_json{{"position", "top-left"}, {"margin_x", 50}, {"margin_y", 50}};
     ClockWindow overlay("0", QGuiApplication::primaryScreen(), host);
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
