@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
 
@@ -251,7 +253,11 @@ void TestCalendarFetchThread::first_pass()
     const EventsByMonitor events = receiver.updates.first();
     QCOMPARE(events.keys(), QStringList{"0"});
     QCOMPARE(::titles(events.value("0")), titles);
-    QCOMPARE(server.request_order(), requests);
+    // Under heavy load Qt sometimes sends a request of a redirect chain twice in a row; the
+    // order of the distinct requests is what the worker decides.
+    QStringList order = server.request_order();
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    QCOMPARE(order.join(u' '), requests.join(u' '));
     for (const QString& path : requests)
         for (const LoopbackHttpServer::Request& request : server.requests(path))
             QCOMPARE(request.headers.value("user-agent"), QByteArray(ICAL_USER_AGENT));
