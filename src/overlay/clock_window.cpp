@@ -51,6 +51,7 @@ Qt::Alignment alignment_for(const MonitorSettings& record)
 ClockWindow::ClockWindow(const QString& monitor_idx_str, QScreen* screen, ClockHost& manager)
     : QWidget(nullptr)
     , monitor_idx_str(monitor_idx_str)
+    , monitor_key(monitor_idx_str.toStdString())
     , target_screen(screen)
     , manager(manager)
 {
@@ -64,7 +65,7 @@ const MonitorSettings& ClockWindow::screen_settings() const
 {
     const auto* monitors = find_value(manager.live_settings(), "monitors");
     if (monitors) {
-        if (const auto* record = find_value(*monitors, monitor_idx_str.toStdString()))
+        if (const auto* record = find_value(*monitors, monitor_key))
             return *record;
     }
     return DEFAULT_MONITOR_SETTINGS;

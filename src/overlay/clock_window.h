@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
 class ClockHost;
 class QLabel;
 class QScreen;
@@ -46,6 +48,7 @@ private:
     void init_ui();
     void apply_window_flags(Qt::WindowFlags flags);
 
+    const std::string monitor_key; // monitor_idx_str as the settings map spells it
     QPointer<QScreen> target_screen; // cleared by Qt when the display goes away
     ClockHost& manager;
     bool is_hovering = false;
