@@ -17,7 +17,6 @@
 
 ClockManager::ClockManager(const QString& settings_path, QObject* parent)
     : QObject(parent)
-    , settings_path(settings_path)
     , settings(load_settings(settings_path))
 {
     setup_tray_icon();

@@ -51,7 +51,6 @@ public:
 private:
     void replace_tray_menu();
 
-    const QString settings_path;
     AppSettings settings;
     QList<ClockWindow*> windows;
     EventsByMonitor current_events;
