@@ -110,20 +110,45 @@ std::optional<Property> find_property(QStringView block, QStringView name)
     }
 }
 
+// Applies four replacements, each to the whole text before the next: backslash comma to comma,
+// backslash semicolon to semicolon, a backslash pair to one backslash, backslash n to a blank (so
+// a doubled backslash before n ends as a blank). One pass does it per run of backslashes: the
+// first two take the run's last backslash before a comma or semicolon, the pairs halve the rest,
+// and a backslash left before an n goes with it. Four QString::replace calls cost several times
+// as much on a long feed.
+QString unescape(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype backslash = text.indexOf(u'\\', i);
+        result += text.mid(i, (backslash < 0 ? text.size() : backslash) - i);
+        if (backslash < 0)
+            return result;
+        i = backslash;
+        while (i < text.size() && text[i] == u'\\')
+            ++i;
+        const char16_t next = i < text.size() ? text[i].unicode() : u'\0';
+        const qsizetype run = i - backslash - ((next == u',' || next == u';') ? 1 : 0);
+        const qsizetype kept = (run + 1) / 2;
+        if (next == u'n') {
+            result.resize(result.size() + kept - 1, u'\\');
+            result += u' ';
+            ++i;
+        } else {
+            result.resize(result.size() + kept, u'\\');
+        }
+    }
+}
+
 QString read_title(QStringView block)
 {
     const std::optional<Property> summary = find_property(block, u"SUMMARY");
     if (!summary)
         return UNTITLED.toString();
-    QString title = summary->value.trimmed().toString();
-    if (title.contains(u'\\')) {
-        // In this order: a doubled backslash before n therefore ends as a blank.
-        title.replace(u"\\,"_s, u","_s);
-        title.replace(u"\\;"_s, u";"_s);
-        title.replace(u"\\\\"_s, u"\\"_s);
-        title.replace(u"\\n"_s, u" "_s);
-    }
-    return title;
+    const QStringView title = summary->value.trimmed();
+    return title.contains(u'\\') ? unescape(title) : title.toString();
 }
 
 // The outcome of reading DTSTART or DTEND: nothing usable, an instant, or an impossible date.

@@ -22,6 +22,7 @@ class TestIcalParser : public QObject
 private slots:
     void parses_data();
     void parses();
+    void unescapes_like_four_replacements_in_order();
     void survives_hostile_input_data();
     void survives_hostile_input();
     void finds_markers_and_names_at_every_alignment_data();
@@ -325,6 +326,27 @@ void TestIcalParser::parses()
     const Outcome from_bytes = parse_capturing(text.toUtf8(), NOW, seconds{offset});
     QCOMPARE(describe(from_bytes.events), expected);
     QCOMPARE(from_bytes.diagnostics, outcome.diagnostics);
+}
+
+void TestIcalParser::unescapes_like_four_replacements_in_order()
+{
+    // Runs of backslashes before commas, semicolons and n, against the four replacements done
+    // one after the other over the whole title.
+    static const QStringView PARTS[] = {u"\\", u"\\", u"\\", u",", u";", u"n", u"N", u"x"};
+    QRandomGenerator random(99);
+    for (int round = 0; round < 2000; ++round) {
+        QString title = u"t"_s;
+        for (int length = random.bounded(14); length > 0; --length)
+            title += PARTS[random.bounded(int(std::size(PARTS)))];
+        QString expected = title;
+        expected.replace(u"\\,"_s, u","_s);
+        expected.replace(u"\\;"_s, u";"_s);
+        expected.replace(u"\\\\"_s, u"\\"_s);
+        expected.replace(u"\\n"_s, u" "_s);
+        const QList<CalendarEvent> events = parse_ical_text(titled(u"SUMMARY:"_s + title), NOW, seconds{0});
+        QCOMPARE(events.size(), 1);
+        QVERIFY2(events.front().title == expected, qPrintable(title));
+    }
 }
 
 void TestIcalParser::survives_hostile_input_data()
