@@ -145,39 +145,44 @@ char16_t* decode_sequence(const unsigned char* in, qsizetype size, qsizetype& po
     return out;
 }
 
-// Decodes from `pos` while at least two units of room are left (a surrogate pair needs them).
+// A lead byte of three bytes whose second may be any continuation byte (not E0 or ED).
+bool leads_plain_three(unsigned char byte)
+{
+    return byte >= 0xE1 && byte <= 0xEF && byte != 0xED;
+}
+
+// Decodes from `start` while at least two units of room are left (a surrogate pair needs them).
 template <Stop STOP>
 qsizetype decode(const unsigned char* in, qsizetype size, qsizetype& start, char16_t* const out_begin, qsizetype room)
 {
-    qsizetype pos = start;
+    const unsigned char* p = in + start;
+    const unsigned char* const in_end = in + size;
     char16_t* out = out_begin;
     char16_t* const out_end = out_begin + room;
-    while (pos < size && out_end - out >= 2) {
-        const qsizetype room_left = out_end - out;
-        const qsizetype plain = copy_plain<STOP>(in + pos, std::min(size - pos, room_left), out);
-        pos += plain;
+    while (p < in_end && out_end - out >= 2) {
+        const qsizetype plain = copy_plain<STOP>(p, std::min<qsizetype>(in_end - p, out_end - out), out);
+        p += plain;
         out += plain;
         // Then a run of non-ASCII characters, up to the end of the bytes or the room, or a line end.
-        while (pos < size && out_end - out >= 2 && in[pos] >= 0x80) {
-            const unsigned char first = in[pos];
-            // Two-byte (accented Latin) and three-byte (CJK) characters are most of it; their
-            // second byte may be any continuation byte, except after E0 and ED.
-            if (first >= 0xC2 && first <= 0xDF && size - pos >= 2 && is_continuation(in[pos + 1])) {
-                *out++ = static_cast<char16_t>(((first & 0x1F) << 6) | (in[pos + 1] & 0x3F));
-                pos += 2;
-            } else if (first >= 0xE1 && first <= 0xEF && first != 0xED && size - pos >= 3
-                       && is_continuation(in[pos + 1]) && is_continuation(in[pos + 2])) {
-                *out++ = static_cast<char16_t>(((first & 0x0F) << 12) | ((in[pos + 1] & 0x3F) << 6)
-                                               | (in[pos + 2] & 0x3F));
-                pos += 3;
+        while (p < in_end && out_end - out >= 2 && *p >= 0x80) {
+            // Three-byte (CJK) and two-byte (accented Latin) characters are most of it; take them
+            // without the general checks.
+            if (in_end - p >= 3 && leads_plain_three(p[0]) && is_continuation(p[1]) && is_continuation(p[2])) {
+                *out++ = static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
+            } else if (in_end - p >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && is_continuation(p[1])) {
+                *out++ = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
             } else {
+                qsizetype pos = p - in;
                 out = decode_sequence(in, size, pos, out);
+                p = in + pos;
             }
         }
-        if (pos < size && in[pos] < 0x80 && !copies_plainly<STOP>(in[pos]))
+        if (p < in_end && *p < 0x80 && !copies_plainly<STOP>(*p))
             break; // a line end
     }
-    start = pos;
+    start = p - in;
     return out - out_begin;
 }
 
