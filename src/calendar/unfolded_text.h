@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include <cstdlib>
 #include <memory>
 
 // The text of a feed with CR LF and lone CR turned into LF and folded lines joined (a line end
@@ -13,7 +14,8 @@
 class UnfoldedText
 {
 public:
-    // Characters made by one step of reading (at least, while the input lasts).
+    // Each step of reading makes room for this many characters and fills it while the input
+    // lasts. 32 KiB of UTF-16 stays in the cache while the blocks in it are read.
     static constexpr qsizetype PIECE = 16384;
 
     explicit UnfoldedText(QStringView text);
@@ -37,7 +39,11 @@ private:
     bool from_bytes;
     qsizetype pos = 0; // in the input
 
-    std::unique_ptr<char16_t[]> buffer;
+    struct Free
+    {
+        void operator()(char16_t* units) const { std::free(units); }
+    };
+    std::unique_ptr<char16_t[], Free> buffer;
     qsizetype capacity = 0;
     qsizetype first = 0; // position of buffer[0]
     qsizetype count = 0;
