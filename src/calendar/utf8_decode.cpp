@@ -196,7 +196,8 @@ QString decode_utf8_replacing(const QByteArray& bytes)
     // lone last byte the two units of room that every step asks for.
     QString text(size + 1, Qt::Uninitialized);
     qsizetype pos = 0;
-    const qsizetype written = decode<Stop::AtNonAscii>(in, size, pos, reinterpret_cast<char16_t*>(text.data()), size + 1);
+    auto* const out = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype written = decode<Stop::AtNonAscii>(in, size, pos, out, size + 1);
     text.resize(written);
     return text;
 }

@@ -399,6 +399,16 @@ void TestIcalParser::survives_hostile_input()
     QCOMPARE(outcome.diagnostics, QStringList());
 
     QCOMPARE(describe(outcome.events), expected);
+
+    // The same through the bytes path, where the text has a UTF-8 form (no lone surrogates).
+    const QByteArray bytes = text.toUtf8();
+    if (QString::fromUtf8(bytes) == text) {
+        timer.restart();
+        const Outcome from_bytes = parse_capturing(bytes, NOW, seconds{0});
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
+        QCOMPARE(describe(from_bytes.events), expected);
+        QCOMPARE(from_bytes.diagnostics, QStringList());
+    }
 }
 
 void TestIcalParser::finds_markers_and_names_at_every_alignment_data()
@@ -435,10 +445,11 @@ void TestIcalParser::reads_blocks_across_piece_ends()
     // across that end once; then a block longer than several pieces.
     QFETCH(bool, from_bytes);
     const auto parse = [&](const QString& text) {
-        return describe(from_bytes ? parse_ical_utf8(text.toUtf8(), NOW, seconds{0}) : parse_ical_text(text, NOW, seconds{0}));
+        return describe(from_bytes ? parse_ical_utf8(text.toUtf8(), NOW, seconds{0})
+                                   : parse_ical_text(text, NOW, seconds{0}));
     };
-    const QString split_block = u"BEGIN:VEVENT\r\nSUMMARY;LANGUAGE=ja:会議😀\r\n  😀 plan\\, B\r\nDTST\r\n ART:20240111T\r\n"
-                                u"\t090000Z\rDTEND:20240111T100000Z\nEND:VEV\r\n ENT\r\n"_s;
+    const QString split_block = u"BEGIN:VEVENT\r\nSUMMARY;LANGUAGE=ja:会議😀\r\n  😀 plan\\, B\r\n"
+                                u"DTST\r\n ART:20240111T\r\n\t090000Z\rDTEND:20240111T100000Z\nEND:VEV\r\n ENT\r\n"_s;
     const QString next_block = u"BEGIN:VEVENT\r\nSUMMARY:Next\r\nDTSTART:20240112T090000Z\r\nEND:VEVENT\r\n"_s;
     const QStringList expected{NINE_TO_TEN + u"会議😀 😀 plan, B"_s,
                                u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Next"_s};
@@ -448,9 +459,10 @@ void TestIcalParser::reads_blocks_across_piece_ends()
         QVERIFY2(parse(padding + split_block + next_block) == expected, qPrintable(u"shift %1"_s.arg(shift)));
     }
 
+    // Near-misses of the end marker all along, once the folds are undone.
     const QString long_description = u"DESCRIPTION:"_s + u"説明 END:VEVEN\r\n "_s.repeated(UnfoldedText::PIECE / 2);
-    const QString long_block = u"BEGIN:VEVENT\r\n"_s + long_description + u"\r\nSUMMARY:Long\r\n"
-                                                                             u"DTSTART:20240111T090000Z\r\nEND:VEVENT\r\n"_s;
+    const QString long_block = u"BEGIN:VEVENT\r\n"_s + long_description
+                               + u"\r\nSUMMARY:Long\r\nDTSTART:20240111T090000Z\r\nEND:VEVENT\r\n"_s;
     QCOMPARE(parse(long_block + next_block),
              (QStringList{NINE_TO_TEN + u"Long"_s, u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Next"_s}));
 }

@@ -138,9 +138,11 @@ void TestUnfoldedText::agrees_with_decoding_then_replacing()
 {
     // Line ends, blanks and every kind of UTF-8 trouble, densely mixed over several pieces, so
     // that piece ends fall on all of them.
-    static const QByteArray ALPHABET[] = {"a", "\r", "\n", " ", "\t", "\r\n", "\r\n ", "\xE6\x97\xA5", "\xE6\x97",
-                                          "\xF0\x9F\x98\x80", "\xF0\x9F", "\x80", "\xFF", "\xEF\xBB\xBF", "\xED\xA0\x80",
-                                          "\xC3", "BEGIN:VEVENT"};
+    static const QByteArray ALPHABET[] = {
+        "a", "\r", "\n", " ", "\t", "\r\n", "\r\n ",                 // line ends and blanks
+        "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",         // whole characters, a byte order mark
+        "\xE6\x97", "\xF0\x9F", "\xC3", "\x80", "\xFF", "\xED\xA0\x80", // cut, stray and invalid bytes
+        "BEGIN:VEVENT"};
     QFETCH(int, seed);
     QRandomGenerator random(static_cast<quint32>(seed));
     QByteArray bytes;
