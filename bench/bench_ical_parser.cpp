@@ -1,4 +1,6 @@
-// Times UTF-8 decoding and iCal parsing of generated feeds of 1,000 to 100,000 events.
+// Times UTF-8 decoding and iCal parsing of generated feeds of 1,000 to 100,000 events, in one
+// process: the decoder alone, the parse of decoded text, and the parse of the bytes (the path of
+// a download, which decodes as it goes).
 
 #include "calendar/ical_parser.h"
 #include "calendar/utf8_decode.h"
@@ -94,33 +96,38 @@ int main()
 {
     const sys_days today = floor<days>(system_clock::now());
     const system_clock::time_point now = today;
-    std::printf("%8s %8s | %9s %8s | %9s %8s | %9s %8s | %7s\n", "events", "MB", "decode ms", "MB/s", "parse ms",
-                "MB/s", "total ms", "MB/s", "found");
+    std::printf("%8s %8s | %9s %8s | %10s %8s | %10s %8s | %7s\n", "events", "MB", "decode ms", "MB/s", "text ms",
+                "MB/s", "bytes ms", "MB/s", "found");
     for (const int events : {1000, 10000, 100000}) {
         const QByteArray feed = make_feed(events, today + days{1});
         const double megabytes = static_cast<double>(feed.size()) / 1e6;
         std::vector<double> decode_times;
-        std::vector<double> parse_times;
-        std::vector<double> total_times;
+        std::vector<double> text_times;
+        std::vector<double> bytes_times;
         qsizetype found = 0;
         for (int round = 0; round < ROUNDS; ++round) {
-            const steady_clock::time_point start = steady_clock::now();
+            steady_clock::time_point start = steady_clock::now();
             const QString text = decode_utf8_replacing(feed);
-            const double decoded = milliseconds_since(start);
-            const steady_clock::time_point parse_start = steady_clock::now();
-            const QList<CalendarEvent> parsed = parse_ical_text(text, now, hours{9});
-            parse_times.push_back(milliseconds_since(parse_start));
-            total_times.push_back(milliseconds_since(start));
-            decode_times.push_back(decoded);
-            found = parsed.size();
+            decode_times.push_back(milliseconds_since(start));
+            start = steady_clock::now();
+            const QList<CalendarEvent> from_text = parse_ical_text(text, now, hours{9});
+            text_times.push_back(milliseconds_since(start));
+            start = steady_clock::now();
+            const QList<CalendarEvent> from_bytes = parse_ical_utf8(feed, now, hours{9});
+            bytes_times.push_back(milliseconds_since(start));
+            if (from_bytes != from_text) {
+                std::printf("the two paths disagree\n");
+                return 1;
+            }
+            found = from_bytes.size();
         }
         const double decode = median(decode_times);
-        const double parse = median(parse_times);
-        const double total = median(total_times);
-        std::printf("%8d %8.1f | %9.2f %8.0f | %9.2f %8.0f | %9.2f %8.0f | %7lld\n", events, megabytes, decode,
-                    megabytes / decode * 1000, parse, megabytes / parse * 1000, total, megabytes / total * 1000,
+        const double text = median(text_times);
+        const double bytes = median(bytes_times);
+        std::printf("%8d %8.1f | %9.2f %8.0f | %10.2f %8.0f | %10.2f %8.0f | %7lld\n", events, megabytes, decode,
+                    megabytes / decode * 1000, text, megabytes / text * 1000, bytes, megabytes / bytes * 1000,
                     static_cast<long long>(found));
     }
-    std::printf("median of %d rounds each\n", ROUNDS);
+    std::printf("median of %d rounds each; text ms is the parse of decoded text, bytes ms decode and parse\n", ROUNDS);
     return 0;
 }

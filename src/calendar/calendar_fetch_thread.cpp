@@ -1,7 +1,6 @@
 #include "calendar/calendar_fetch_thread.h"
 
 #include "calendar/ical_parser.h"
-#include "calendar/utf8_decode.h"
 #include "online/http_client.h"
 #include "settings/diagnostics.h"
 #include "settings/value_readers.h"
@@ -162,7 +161,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         }
         if (result.status != 200)
             return {};
-        return parse_ical_text(decode_utf8_replacing(result.body));
+        return parse_ical_utf8(result.body);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

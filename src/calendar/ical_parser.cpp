@@ -1,17 +1,17 @@
 #include "calendar/ical_parser.h"
 
+#include "calendar/unfolded_text.h"
+#include "calendar/vector_paths.h"
 #include "settings/diagnostics.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <exception>
+#include <limits>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -23,63 +23,6 @@ constexpr QStringView END_MARKER = u"END:VEVENT";
 constexpr QStringView UNTITLED = u"（予定）";
 constexpr seconds JAPAN_OFFSET = hours{9};
 constexpr seconds DEFAULT_LENGTH = hours{1};
-
-bool is_line_end(char16_t c)
-{
-    return c == u'\r' || c == u'\n';
-}
-
-// Maps CR LF and lone CR to LF and drops every LF followed by a blank or tab, together with
-// that one character, in a single pass: chained QString::replace calls are far too slow on
-// feeds of a hundred megabytes.
-QString normalise_lines(QStringView text)
-{
-    const char16_t* in = text.utf16();
-    const qsizetype size = text.size();
-    QString result(size, Qt::Uninitialized);
-    char16_t* const out_begin = reinterpret_cast<char16_t*>(result.data());
-    char16_t* out = out_begin;
-
-    qsizetype i = 0;
-    while (i < size) {
-#if defined(__SSE2__)
-        // Copy eight characters at a time while none of them ends a line. The output never runs
-        // ahead of the input, so the full-width store stays inside the buffer.
-        const __m128i cr = _mm_set1_epi16(u'\r');
-        const __m128i lf = _mm_set1_epi16(u'\n');
-        while (size - i >= 8) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-            if (mask != 0) {
-                const int plain = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-                out += plain;
-                i += plain;
-                break;
-            }
-            out += 8;
-            i += 8;
-        }
-        if (i >= size)
-            break;
-#endif
-        const char16_t c = in[i];
-        if (!is_line_end(c)) {
-            *out++ = c;
-            ++i;
-            continue;
-        }
-        const qsizetype next = i + ((c == u'\r' && i + 1 < size && in[i + 1] == u'\n') ? 2 : 1);
-        if (next < size && (in[next] == u' ' || in[next] == u'\t')) {
-            i = next + 1; // a folded line: the line end and one blank go
-            continue;
-        }
-        *out++ = u'\n';
-        i = next;
-    }
-    result.resize(out - out_begin);
-    return result;
-}
 
 // First index at or after `from` where `needle` (two characters or more) occurs, or -1.
 // Candidates are filtered on their first and last character several at a time.
@@ -99,7 +42,7 @@ qsizetype find_text(QStringView haystack, qsizetype from, QStringView needle)
     };
 
     qsizetype i = from;
-#if defined(__SSE2__)
+#if defined(VELTRINO_SSE2)
     const __m128i firsts = _mm_set1_epi16(static_cast<short>(first));
     const __m128i lasts = _mm_set1_epi16(static_cast<short>(last));
     while (i + 7 <= last_start) {
@@ -108,7 +51,7 @@ qsizetype find_text(QStringView haystack, qsizetype from, QStringView needle)
         unsigned mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts))));
         while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
+            const int bit = std::countr_zero(mask);
             const qsizetype candidate = i + bit / 2;
             if (matches_at(candidate))
                 return candidate;
@@ -167,20 +110,45 @@ std::optional<Property> find_property(QStringView block, QStringView name)
     }
 }
 
+// Applies four replacements, each to the whole text before the next: backslash comma to comma,
+// backslash semicolon to semicolon, a backslash pair to one backslash, backslash n to a blank (so
+// a doubled backslash before n ends as a blank). One pass does it per run of backslashes: the
+// first two take the run's last backslash before a comma or semicolon, the pairs halve the rest,
+// and a backslash left before an n goes with it. Four QString::replace calls cost several times
+// as much on a long feed.
+QString unescape(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype backslash = text.indexOf(u'\\', i);
+        result += text.mid(i, (backslash < 0 ? text.size() : backslash) - i);
+        if (backslash < 0)
+            return result;
+        i = backslash;
+        while (i < text.size() && text[i] == u'\\')
+            ++i;
+        const char16_t next = i < text.size() ? text[i].unicode() : u'\0';
+        const qsizetype run = i - backslash - ((next == u',' || next == u';') ? 1 : 0);
+        const qsizetype kept = (run + 1) / 2;
+        if (next == u'n') {
+            result.resize(result.size() + kept - 1, u'\\');
+            result += u' ';
+            ++i;
+        } else {
+            result.resize(result.size() + kept, u'\\');
+        }
+    }
+}
+
 QString read_title(QStringView block)
 {
     const std::optional<Property> summary = find_property(block, u"SUMMARY");
     if (!summary)
         return UNTITLED.toString();
-    QString title = summary->value.trimmed().toString();
-    if (title.contains(u'\\')) {
-        // In this order: a doubled backslash before n therefore ends as a blank.
-        title.replace(u"\\,"_s, u","_s);
-        title.replace(u"\\;"_s, u";"_s);
-        title.replace(u"\\\\"_s, u"\\"_s);
-        title.replace(u"\\n"_s, u" "_s);
-    }
-    return title;
+    const QStringView title = summary->value.trimmed();
+    return title.contains(u'\\') ? unescape(title) : title.toString();
 }
 
 // The outcome of reading DTSTART or DTEND: nothing usable, an instant, or an impossible date.
@@ -288,22 +256,39 @@ BlockReading read_block(QStringView block, sys_seconds now, seconds local_offset
     return {CalendarEvent{read_title(block), start.instant, end}, {}};
 }
 
-QList<CalendarEvent> read_feed(QStringView feed, sys_seconds now, seconds local_offset)
+// The first `needle` at or after `from`, reading on through the feed as needed, or -1 when the
+// rest of the feed holds none. Meanwhile the text is let go up to where the search has come, or
+// up to `keep` when that lies before.
+qsizetype find_in_feed(UnfoldedText& feed, qsizetype from, QStringView needle,
+                       qsizetype keep = std::numeric_limits<qsizetype>::max())
+{
+    while (true) {
+        const qsizetype found = find_text(feed.held(), from - feed.start(), needle);
+        if (found >= 0)
+            return feed.start() + found;
+        // A match may still begin in the last characters held.
+        from = std::max(from, feed.end() - (needle.size() - 1));
+        if (!feed.read_more(std::min(keep, from)))
+            return -1;
+    }
+}
+
+QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, seconds local_offset)
 {
     QList<CalendarEvent> events;
     qsizetype from = 0;
     while (true) {
-        const qsizetype begin = find_text(feed, from, BEGIN_MARKER);
+        const qsizetype begin = find_in_feed(feed, from, BEGIN_MARKER);
         if (begin < 0)
             break;
         const qsizetype body = begin + BEGIN_MARKER.size();
-        const qsizetype end = find_text(feed, body, END_MARKER);
+        const qsizetype end = find_in_feed(feed, body, END_MARKER, body);
         if (end < 0)
             break; // no later block can be closed either
         from = end + END_MARKER.size();
 
         try {
-            BlockReading reading = read_block(feed.mid(body, end - body), now, local_offset);
+            BlockReading reading = read_block(feed.held().mid(body - feed.start(), end - body), now, local_offset);
             if (reading.event)
                 events.append(std::move(*reading.event));
             else if (!reading.error.isEmpty())
@@ -317,22 +302,41 @@ QList<CalendarEvent> read_feed(QStringView feed, sys_seconds now, seconds local_
     return events;
 }
 
-} // namespace
-
-QList<CalendarEvent> parse_ical_text(const QString& text, system_clock::time_point now, seconds local_offset)
+QList<CalendarEvent> parse_unfolded(UnfoldedText feed, system_clock::time_point now, seconds local_offset)
 {
     try {
         // Feeds reach year 9999, past what nanosecond time points hold, so compare in seconds. For
         // whole-second ends, "after now" and "after now cut to the second" are the same test.
-        return read_feed(normalise_lines(text), floor<seconds>(now), local_offset);
+        return read_feed(feed, floor<seconds>(now), local_offset);
     } catch (const std::exception&) {
         // Only allocation can fail here; a feed too large to hold reads as empty.
         return {};
     }
 }
 
+seconds current_offset()
+{
+    return seconds{QDateTime::currentDateTime().offsetFromUtc()};
+}
+
+} // namespace
+
+QList<CalendarEvent> parse_ical_text(const QString& text, system_clock::time_point now, seconds local_offset)
+{
+    return parse_unfolded(UnfoldedText(QStringView(text)), now, local_offset);
+}
+
 QList<CalendarEvent> parse_ical_text(const QString& text)
 {
-    const system_clock::time_point now = system_clock::now();
-    return parse_ical_text(text, now, seconds{QDateTime::currentDateTime().offsetFromUtc()});
+    return parse_ical_text(text, system_clock::now(), current_offset());
+}
+
+QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes, system_clock::time_point now, seconds local_offset)
+{
+    return parse_unfolded(UnfoldedText(QByteArrayView(bytes)), now, local_offset);
+}
+
+QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes)
+{
+    return parse_ical_utf8(bytes, system_clock::now(), current_offset());
 }

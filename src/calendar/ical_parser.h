@@ -2,6 +2,7 @@
 
 #include "calendar/calendar_event.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -15,3 +16,9 @@ QList<CalendarEvent> parse_ical_text(const QString& text, std::chrono::system_cl
 
 // The same at the current instant and the machine's current UTC offset.
 QList<CalendarEvent> parse_ical_text(const QString& text);
+
+// The same for the raw bytes of a feed, decoded as decode_utf8_replacing does, without holding the
+// decoded text: only the part still being read is kept.
+QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes, std::chrono::system_clock::time_point now,
+                                     std::chrono::seconds local_offset);
+QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes);

@@ -1,4 +1,5 @@
 #include "calendar/ical_parser.h"
+#include "calendar/unfolded_text.h"
 #include "support/stdout_capture.h"
 
 #include <QDateTime>
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <type_traits>
 
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,10 +22,13 @@ class TestIcalParser : public QObject
 private slots:
     void parses_data();
     void parses();
+    void unescapes_like_four_replacements_in_order();
     void survives_hostile_input_data();
     void survives_hostile_input();
     void finds_markers_and_names_at_every_alignment_data();
     void finds_markers_and_names_at_every_alignment();
+    void reads_blocks_across_piece_ends_data();
+    void reads_blocks_across_piece_ends();
     void reads_fixtures_data();
     void reads_fixtures();
     void every_fixture_has_expectations();
@@ -56,13 +62,18 @@ struct Outcome
     QStringList diagnostics;
 };
 
-// Runs the parser and keeps the lines it writes.
-Outcome parse_capturing(const QString& text, system_clock::time_point now, seconds offset)
+// Runs the parser on text, or on bytes, and keeps the lines it writes.
+template <typename Feed>
+Outcome parse_capturing(const Feed& feed, system_clock::time_point now, seconds offset)
 {
     StdoutCapture capture;
     if (!capture.is_active())
         qFatal("cannot redirect standard output");
-    Outcome outcome{parse_ical_text(text, now, offset), {}};
+    Outcome outcome;
+    if constexpr (std::is_same_v<Feed, QByteArray>)
+        outcome.events = parse_ical_utf8(feed, now, offset);
+    else
+        outcome.events = parse_ical_text(feed, now, offset);
     outcome.diagnostics = capture.take_lines();
     return outcome;
 }
@@ -310,6 +321,32 @@ void TestIcalParser::parses()
         QVERIFY2(line.startsWith(u"Parse VEVENT error: "_s), qPrintable(line));
         QVERIFY2(line.size() > 20, "the error line names no error");
     }
+
+    // The bytes of a download read the same, with the same lines.
+    const Outcome from_bytes = parse_capturing(text.toUtf8(), NOW, seconds{offset});
+    QCOMPARE(describe(from_bytes.events), expected);
+    QCOMPARE(from_bytes.diagnostics, outcome.diagnostics);
+}
+
+void TestIcalParser::unescapes_like_four_replacements_in_order()
+{
+    // Runs of backslashes before commas, semicolons and n, against the four replacements done
+    // one after the other over the whole title.
+    static const QStringView PARTS[] = {u"\\", u"\\", u"\\", u",", u";", u"n", u"N", u"x"};
+    QRandomGenerator random(99);
+    for (int round = 0; round < 2000; ++round) {
+        QString title = u"t"_s;
+        for (int length = random.bounded(14); length > 0; --length)
+            title += PARTS[random.bounded(int(std::size(PARTS)))];
+        QString expected = title;
+        expected.replace(u"\\,"_s, u","_s);
+        expected.replace(u"\\;"_s, u";"_s);
+        expected.replace(u"\\\\"_s, u"\\"_s);
+        expected.replace(u"\\n"_s, u" "_s);
+        const QList<CalendarEvent> events = parse_ical_text(titled(u"SUMMARY:"_s + title), NOW, seconds{0});
+        QCOMPARE(events.size(), 1);
+        QVERIFY2(events.front().title == expected, qPrintable(title));
+    }
 }
 
 void TestIcalParser::survives_hostile_input_data()
@@ -362,6 +399,16 @@ void TestIcalParser::survives_hostile_input()
     QCOMPARE(outcome.diagnostics, QStringList());
 
     QCOMPARE(describe(outcome.events), expected);
+
+    // The same through the bytes path, where the text has a UTF-8 form (no lone surrogates).
+    const QByteArray bytes = text.toUtf8();
+    if (QString::fromUtf8(bytes) == text) {
+        timer.restart();
+        const Outcome from_bytes = parse_capturing(bytes, NOW, seconds{0});
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
+        QCOMPARE(describe(from_bytes.events), expected);
+        QCOMPARE(from_bytes.diagnostics, QStringList());
+    }
 }
 
 void TestIcalParser::finds_markers_and_names_at_every_alignment_data()
@@ -382,6 +429,42 @@ void TestIcalParser::finds_markers_and_names_at_every_alignment()
     QCOMPARE(describe(parse_ical_text(text, NOW, seconds{0})), QStringList{NINE_TO_TEN + u"T"_s + pad});
     // Cut the end marker short: no block.
     QCOMPARE(parse_ical_text(text.chopped(1), NOW, seconds{0}).size(), 0);
+}
+
+void TestIcalParser::reads_blocks_across_piece_ends_data()
+{
+    QTest::addColumn<bool>("from_bytes");
+    QTest::newRow("text") << false;
+    QTest::newRow("bytes") << true;
+}
+
+void TestIcalParser::reads_blocks_across_piece_ends()
+{
+    // The feed is unfolded a piece at a time. Move a block across the end of the first piece one
+    // character at a time, so that each marker, fold, line end and surrogate pair of it lies
+    // across that end once; then a block longer than several pieces.
+    QFETCH(bool, from_bytes);
+    const auto parse = [&](const QString& text) {
+        return describe(from_bytes ? parse_ical_utf8(text.toUtf8(), NOW, seconds{0})
+                                   : parse_ical_text(text, NOW, seconds{0}));
+    };
+    const QString split_block = u"BEGIN:VEVENT\r\nSUMMARY;LANGUAGE=ja:会議😀\r\n  😀 plan\\, B\r\n"
+                                u"DTST\r\n ART:20240111T\r\n\t090000Z\rDTEND:20240111T100000Z\nEND:VEV\r\n ENT\r\n"_s;
+    const QString next_block = u"BEGIN:VEVENT\r\nSUMMARY:Next\r\nDTSTART:20240112T090000Z\r\nEND:VEVENT\r\n"_s;
+    const QStringList expected{NINE_TO_TEN + u"会議😀 😀 plan, B"_s,
+                               u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Next"_s};
+    for (qsizetype shift = 1; shift <= split_block.size() + 1; ++shift) {
+        // "X-PAD:" and the line feed take seven characters; the block starts `shift` before the end.
+        const QString padding = u"X-PAD:"_s + QString(UnfoldedText::PIECE - shift - 7, u'x') + u"\r\n"_s;
+        QVERIFY2(parse(padding + split_block + next_block) == expected, qPrintable(u"shift %1"_s.arg(shift)));
+    }
+
+    // Near-misses of the end marker all along, once the folds are undone.
+    const QString long_description = u"DESCRIPTION:"_s + u"説明 END:VEVEN\r\n "_s.repeated(UnfoldedText::PIECE / 2);
+    const QString long_block = u"BEGIN:VEVENT\r\n"_s + long_description
+                               + u"\r\nSUMMARY:Long\r\nDTSTART:20240111T090000Z\r\nEND:VEVENT\r\n"_s;
+    QCOMPARE(parse(long_block + next_block),
+             (QStringList{NINE_TO_TEN + u"Long"_s, u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Next"_s}));
 }
 
 namespace {
@@ -450,9 +533,13 @@ void TestIcalParser::reads_fixtures()
 
     QFile feed(QStringLiteral(VELTRINO_TEST_DATA) + u'/' + file);
     QVERIFY2(feed.open(QIODevice::ReadOnly), qPrintable(feed.fileName()));
-    const Outcome outcome = parse_capturing(QString::fromUtf8(feed.readAll()), NOW, seconds{offset});
+    const QByteArray bytes = feed.readAll();
+    const Outcome outcome = parse_capturing(QString::fromUtf8(bytes), NOW, seconds{offset});
     QCOMPARE(describe(outcome.events), expected);
     QCOMPARE(outcome.diagnostics.size(), error_lines);
+    const Outcome from_bytes = parse_capturing(bytes, NOW, seconds{offset});
+    QCOMPARE(describe(from_bytes.events), expected);
+    QCOMPARE(from_bytes.diagnostics, outcome.diagnostics);
 }
 
 void TestIcalParser::every_fixture_has_expectations()

@@ -45,6 +45,8 @@ void TestUtf8Decode::decodes_data()
     QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF") << units({0xFFFF});
     QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << units({0xDBFF, 0xDFFF});
 
+    QTest::newRow("two bytes cut at end") << QByteArray("a\xC3") << u"a"_s + R;
+    QTest::newRow("three bytes cut at end") << QByteArray("\xE4\xBC") << R;
     QTest::newRow("four bytes cut at end") << QByteArray("\xF0\x9F\x98") << R;
     QTest::newRow("three bytes cut before A") << QByteArray("\xE2\x82" "A") << R + u"A"_s;
     QTest::newRow("lone continuation") << QByteArray("\x80") << R;
