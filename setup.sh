@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian/Ubuntu machine for Veltrino, builds it, and then either starts the program
-# (`./setup.sh run`) or runs the whole test suite (`./setup.sh test`).
+# (`./setup.sh run`) or runs the whole test suite (`./setup.sh test [cmake arguments...]`).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,12 +39,14 @@ run)
     exec ../build/release/veltrino
     ;;
 test)
+    # Further arguments go to CMake, e.g. -DVELTRINO_WARNINGS_AS_ERRORS=ON as CI gives.
+    shift
     install_missing_packages
-    build build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRINO_SANITIZE=ON
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRINO_SANITIZE=ON "$@"
     ctest --test-dir build/test --output-on-failure -j "$(nproc)"
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run | test [cmake arguments...]" >&2
     exit 2
     ;;
 esac

@@ -61,10 +61,10 @@ QString rewrite_webcal(const QString& url)
     return url;
 }
 
-CalendarFetchThread::CalendarFetchThread(const AppSettings& settings, milliseconds fetch_timeout, QObject* parent)
+CalendarFetchThread::CalendarFetchThread(const AppSettings& initial_settings, milliseconds timeout, QObject* parent)
     : QThread(parent)
-    , settings(settings)
-    , fetch_timeout(fetch_timeout)
+    , settings(initial_settings)
+    , fetch_timeout(timeout)
 {
     // The signal crosses to the GUI thread by a queued connection, which must copy the map.
     qRegisterMetaType<EventsByMonitor>("EventsByMonitor");

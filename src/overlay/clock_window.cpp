@@ -33,12 +33,12 @@ Qt::Alignment alignment_for(const MonitorSettings& record)
 
 } // namespace
 
-ClockWindow::ClockWindow(const QString& monitor_idx_str, QScreen* screen, ClockHost& manager)
+ClockWindow::ClockWindow(const QString& display_key, QScreen* screen, ClockHost& host)
     : QWidget(nullptr)
-    , monitor_idx_str(monitor_idx_str)
-    , monitor_key(monitor_idx_str.toStdString())
+    , monitor_idx_str(display_key)
+    , monitor_key(display_key.toStdString())
     , target_screen(screen)
-    , manager(manager)
+    , manager(host)
 {
     init_ui();
     hover_timer = new QTimer(this);
