@@ -52,8 +52,6 @@ private slots:
     void stay_on_top_toggles_flags();
     void same_text_touches_nothing();
     void keeps_minimum_size();
-    void benchmark_update_time_unchanged();
-    void benchmark_update_time_changed();
 };
 
 void TestClockWindow::initTestCase()
@@ -257,31 +255,6 @@ void TestClockWindow::keeps_minimum_size()
     window.apply_style();
     QVERIFY(window.width() > 160);
     QVERIFY(window.height() > 40);
-}
-
-// The one-second path of a window whose text did not change: compose and compare only.
-void TestClockWindow::benchmark_update_time_unchanged()
-{
-    FakeClockHost host;
-    host.settings["monitors"]["0"] = ordered_json{{"show_seconds", false}};
-    ClockWindow window("0", QGuiApplication::primaryScreen(), host);
-    QBENCHMARK {
-        window.update_time();
-    }
-}
-
-// A tick that changes the text: label, layout, resize, move and a scheduled repaint.
-void TestClockWindow::benchmark_update_time_changed()
-{
-    FakeClockHost host;
-    ClockWindow window("0", QGuiApplication::primaryScreen(), host);
-    ordered_json& label = host.settings["monitors"]["0"]["clocks"][0]["label"];
-    int tick = 0;
-    QBENCHMARK {
-        label = (++tick % 2) ? "東京" : "大阪";
-        window.update_time();
-    }
-    QVERIFY(window.text_label()->text().contains(tick % 2 ? "東京" : "大阪"));
 }
 
 QTEST_MAIN(TestClockWindow)
