@@ -118,6 +118,30 @@ ordered_json with_repaired_utf8(const ordered_json& value)
     }
 }
 
+// Tells, byte by byte through a JSON text, which bytes belong to a string, quotes included.
+class StringTracker
+{
+public:
+    bool in_string(char c)
+    {
+        if (inside) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inside = false;
+            return true;
+        }
+        inside = c == '"';
+        return inside;
+    }
+
+private:
+    bool inside = false;
+    bool escaped = false;
+};
+
 // The library's layout with CR LF line ends and every fraction in our form. Outside texts, a
 // number with a point or an exponent is a fraction; the library writes each one so that it
 // reads back exactly, and never writes a raw line end inside a text.
@@ -125,21 +149,11 @@ std::string settings_file_text(const std::string& dumped)
 {
     std::string out;
     out.reserve(dumped.size() + dumped.size() / 16);
-    bool in_string = false;
-    bool escaped = false;
+    StringTracker strings;
     for (std::size_t pos = 0; pos < dumped.size(); ++pos) {
         const char c = dumped[pos];
-        if (in_string) {
+        if (strings.in_string(c)) {
             out += c;
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            out += c;
-            in_string = true;
         } else if (c == '\n') {
             out += "\r\n";
         } else if (c == '-' || (c >= '0' && c <= '9')) {
@@ -166,23 +180,14 @@ int deepest_nesting(std::string_view bytes)
 {
     int depth = 0;
     int deepest = 0;
-    bool in_string = false;
-    bool escaped = false;
+    StringTracker strings;
     for (const char c : bytes) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
+        if (strings.in_string(c))
+            continue;
+        if (c == '[' || c == '{')
             deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
+        else if (c == ']' || c == '}')
             --depth;
-        }
     }
     return deepest;
 }

@@ -21,6 +21,8 @@ public:
     const nlohmann::ordered_json& json() const;
     nlohmann::ordered_json& json();
 
+    // No begin() and end(): the library would take a type that has them for a list, and
+    // convert the record into a JSON array of its values.
     using nlohmann::ordered_json::operator[];
     using nlohmann::ordered_json::at;
     using nlohmann::ordered_json::contains;

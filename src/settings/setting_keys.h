@@ -15,8 +15,7 @@
 // Reading a key, with its default:
 //     const nlohmann::ordered_json& v = value_or_default(screen_settings, keys::FONT_SIZE);
 //     then a reader of value_readers.h says what the value reads as (read_flag, read_text,
-//     read_whole_number, ...). default_value(keys::FONT_SIZE) is the default alone, for a
-//     reader that falls back on it when a stored value cannot be read.
+//     read_whole_number, ...). default_value(keys::FONT_SIZE) is the default alone.
 // Reading a key that falls back on its default also when the stored value cannot be read:
 //     const long long padding = read_or_default(read_whole_number, screen_settings, keys::PADDING);
 //     where the reader gives an std::optional (nothing: cannot be read).
@@ -33,29 +32,18 @@
 // Adding a key: a constant here and, when it has a default, a line in defaults.cpp at the
 // place the key takes in a new settings file.
 
-struct AppKey
+// A key of one kind of record; the tag keeps the kinds apart.
+template <typename RecordTag>
+struct SettingKey
 {
-    constexpr explicit AppKey(std::string_view key_name) : name(key_name) {}
+    constexpr explicit SettingKey(std::string_view key_name) : name(key_name) {}
     std::string_view name;
 };
 
-struct MonitorKey
-{
-    constexpr explicit MonitorKey(std::string_view key_name) : name(key_name) {}
-    std::string_view name;
-};
-
-struct ClockKey
-{
-    constexpr explicit ClockKey(std::string_view key_name) : name(key_name) {}
-    std::string_view name;
-};
-
-struct AlertKey
-{
-    constexpr explicit AlertKey(std::string_view key_name) : name(key_name) {}
-    std::string_view name;
-};
+using AppKey = SettingKey<struct AppSettingsTag>;
+using MonitorKey = SettingKey<struct MonitorSettingsTag>;
+using ClockKey = SettingKey<struct ClockEntryTag>;
+using AlertKey = SettingKey<struct CountdownAlertTag>;
 
 namespace keys {
 
@@ -140,6 +128,7 @@ const nlohmann::ordered_json& value_or_default(const MonitorSettings& record, Mo
 const nlohmann::ordered_json& value_or_default(const ClockEntry& clock, ClockKey key);
 
 // Gives a key its value: in place when the record holds the key, else at the record's end.
+// The record is an object (a null one becomes one).
 void set_value(AppSettings& settings, AppKey key, nlohmann::ordered_json value);
 void set_value(MonitorSettings& record, MonitorKey key, nlohmann::ordered_json value);
 void set_value(ClockEntry& clock, ClockKey key, nlohmann::ordered_json value);
