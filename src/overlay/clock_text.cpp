@@ -31,15 +31,16 @@ constexpr const char* EN_LONG_WEEKDAYS[7]
 enum class DateOrder { year_month_day, year_month_day_kanji, month_day_year, day_month_year };
 enum class WeekdayForm { none, ja_short, ja_long, en_short, en_long };
 
-// How every clock of a display is written; read once per render.
+// How every clock of a display is written; read once per render, from the settings or their
+// defaults (read_clock_format fills every member).
 struct ClockFormat
 {
-    bool use_24hour = true;
-    bool show_seconds = true;
-    bool swap_date_time = false;
-    bool line_break = true;
-    DateOrder date_order = DateOrder::year_month_day;
-    WeekdayForm weekday_form = WeekdayForm::ja_short;
+    bool use_24hour;
+    bool show_seconds;
+    bool swap_date_time;
+    bool line_break;
+    DateOrder date_order;
+    WeekdayForm weekday_form;
 };
 
 struct CivilTime
@@ -70,7 +71,7 @@ std::string_view stored_choice(const MonitorSettings& record, MonitorKey key)
 
 ClockFormat read_clock_format(const MonitorSettings& settings)
 {
-    ClockFormat format;
+    ClockFormat format{};
     format.use_24hour = read_flag(value_or_default(settings, keys::USE_24HOUR));
     format.show_seconds = read_flag(value_or_default(settings, keys::SHOW_SECONDS));
     format.swap_date_time = read_flag(value_or_default(settings, keys::SWAP_DATE_TIME));
