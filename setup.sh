@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian/Ubuntu machine for Veltrino, builds it, and then either starts the program
-# (`./setup.sh run`) or runs the whole test suite (`./setup.sh test`).
+# (`./setup.sh run`) or runs the whole test suite (`./setup.sh test [cmake arguments...]`).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,6 +8,7 @@ PACKAGES=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev
     xvfb xauth xdotool trayer xcompmgr x11-utils fonts-noto-cjk desktop-file-utils
+    clang-format
 )
 
 install_missing_packages() {
@@ -39,12 +40,14 @@ run)
     exec ../build/release/veltrino
     ;;
 test)
+    # Further arguments go to CMake, e.g. -DVELTRINO_WARNINGS_AS_ERRORS=ON as CI gives.
+    shift
     install_missing_packages
-    build build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRINO_SANITIZE=ON
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRINO_SANITIZE=ON "$@"
     ctest --test-dir build/test --output-on-failure -j "$(nproc)"
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run | test [cmake arguments...]" >&2
     exit 2
     ;;
 esac

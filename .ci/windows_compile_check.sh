@@ -19,7 +19,7 @@ int main()
 CPP
 
 for packaged in 0 1; do
-    "$compiler" -std=c++20 -Wall -Wextra -Werror -DVELTRINO_PACKAGED=$packaged -I"$root/src" \
+    "$compiler" -std=c++20 -Wall -Wextra -Wshadow -Werror -DVELTRINO_PACKAGED=$packaged -I"$root/src" \
         "$root/src/app/autostart_windows.cpp" "$work/main.cpp" -ladvapi32 -o "$work/check_$packaged.exe"
 done
 echo "autostart_windows.cpp compiles and links for Windows"

@@ -68,8 +68,8 @@ qsizetype unfold(const Unit* in, qsizetype size, qsizetype& pos, char16_t* const
 
 } // namespace
 
-UnfoldedText::UnfoldedText(QStringView text)
-    : text(text)
+UnfoldedText::UnfoldedText(QStringView source)
+    : text(source)
     , from_bytes(false)
 {
 }

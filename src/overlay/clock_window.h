@@ -22,7 +22,7 @@ class ClockWindow final : public QWidget
     Q_OBJECT
 
 public:
-    ClockWindow(const QString& monitor_idx_str, QScreen* screen, ClockHost& manager);
+    ClockWindow(const QString& display_key, QScreen* screen, ClockHost& host);
 
     // This display's record in the live settings, or the per-display defaults.
     const MonitorSettings& screen_settings() const;

@@ -4,27 +4,28 @@
 #include <charconv>
 #include <cmath>
 
+// The layout and the escapes are the library's own (dump with 4 blanks, ASCII only); what it
+// cannot do is done here: fractions in our form, CR LF line ends, and text that is not valid
+// UTF-8, which it would refuse.
+
 using nlohmann::ordered_json;
 
 namespace {
 
-constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
 struct DecodedChar
 {
-    char32_t code_point = 0;
     std::size_t length = 1;
     bool valid = false;
 };
 
-// One character of UTF-8 at `pos`; a bad sequence gives U+FFFD over its first byte only, so
-// the bytes after it are looked at again.
+// The length of the UTF-8 character at `pos`; a bad sequence counts as its first byte only,
+// so the bytes after it are looked at again.
 DecodedChar decode_utf8(std::string_view bytes, std::size_t pos)
 {
-    const DecodedChar invalid{REPLACEMENT_CHARACTER, 1, false};
+    const DecodedChar invalid{1, false};
     const auto lead = static_cast<unsigned char>(bytes[pos]);
     if (lead < 0x80)
-        return {lead, 1, true};
+        return {1, true};
 
     std::size_t length = 0;
     char32_t code_point = 0;
@@ -54,122 +55,123 @@ DecodedChar decode_utf8(std::string_view bytes, std::size_t pos)
     }
     if (code_point < smallest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
         return invalid;
-    return {code_point, length, true};
+    return {length, true};
 }
 
-void append_u_escape(std::string& out, char32_t unit)
+// The text with U+FFFD in place of each byte that does not begin a well-formed character; the
+// library's own replacement would take a cut-off sequence as one character.
+std::string repaired_utf8(std::string_view text)
 {
-    static constexpr char HEX[] = "0123456789abcdef";
-    out += "\\u";
-    out += HEX[(unit >> 12) & 0xF];
-    out += HEX[(unit >> 8) & 0xF];
-    out += HEX[(unit >> 4) & 0xF];
-    out += HEX[unit & 0xF];
-}
-
-void append_string(std::string& out, std::string_view text)
-{
-    out += '"';
+    std::string out;
+    out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const char c = text[pos];
-        switch (c) {
-        case '"': out += "\\\""; ++pos; continue;
-        case '\\': out += "\\\\"; ++pos; continue;
-        case '\b': out += "\\b"; ++pos; continue;
-        case '\f': out += "\\f"; ++pos; continue;
-        case '\n': out += "\\n"; ++pos; continue;
-        case '\r': out += "\\r"; ++pos; continue;
-        case '\t': out += "\\t"; ++pos; continue;
-        default: break;
-        }
-        if (c >= 0x20 && c < 0x7F) {
-            out += c;
-            ++pos;
-            continue;
-        }
         const DecodedChar decoded = decode_utf8(text, pos);
+        if (decoded.valid)
+            out.append(text.substr(pos, decoded.length));
+        else
+            out += "\xEF\xBF\xBD";
         pos += decoded.length;
-        if (decoded.code_point > 0xFFFF) {
-            const char32_t offset = decoded.code_point - 0x10000;
-            append_u_escape(out, 0xD800 + (offset >> 10));
-            append_u_escape(out, 0xDC00 + (offset & 0x3FF));
-        } else {
-            append_u_escape(out, decoded.code_point);
-        }
     }
-    out += '"';
+    return out;
 }
 
-void append_line_start(std::string& out, int indent)
-{
-    out += "\r\n";
-    out.append(static_cast<std::size_t>(indent), ' ');
-}
-
-void append_value(std::string& out, const ordered_json& value, int indent)
+bool holds_invalid_utf8(const ordered_json& value)
 {
     switch (value.type()) {
-    case ordered_json::value_t::object: {
-        const auto& members = value.get_ref<const ordered_json::object_t&>();
-        if (members.empty()) {
-            out += "{}";
-            return;
-        }
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : members) {
-            if (!first)
-                out += ',';
-            first = false;
-            append_line_start(out, indent + 4);
-            append_string(out, key);
-            out += ": ";
-            append_value(out, member, indent + 4);
-        }
-        append_line_start(out, indent);
-        out += '}';
-        return;
-    }
-    case ordered_json::value_t::array: {
-        const auto& elements = value.get_ref<const ordered_json::array_t&>();
-        if (elements.empty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        bool first = true;
-        for (const auto& element : elements) {
-            if (!first)
-                out += ',';
-            first = false;
-            append_line_start(out, indent + 4);
-            append_value(out, element, indent + 4);
-        }
-        append_line_start(out, indent);
-        out += ']';
-        return;
-    }
     case ordered_json::value_t::string:
-        append_string(out, value.get_ref<const std::string&>());
-        return;
-    case ordered_json::value_t::boolean:
-        out += value.get<bool>() ? "true" : "false";
-        return;
-    case ordered_json::value_t::number_integer:
-        out += std::to_string(value.get<std::int64_t>());
-        return;
-    case ordered_json::value_t::number_unsigned:
-        out += std::to_string(value.get<std::uint64_t>());
-        return;
-    case ordered_json::value_t::number_float:
-        out += format_json_float(value.get<double>());
-        return;
+        return !is_valid_utf8(value.get_ref<const std::string&>());
+    case ordered_json::value_t::array:
+        return std::any_of(value.begin(), value.end(), holds_invalid_utf8);
+    case ordered_json::value_t::object:
+        for (const auto& [key, member] : value.get_ref<const ordered_json::object_t&>())
+            if (!is_valid_utf8(key) || holds_invalid_utf8(member))
+                return true;
+        return false;
     default:
-        // null, and the binary and discarded kinds that no parsed file holds
-        out += "null";
-        return;
+        return false;
     }
+}
+
+// A copy whose texts and keys are valid UTF-8, for the library's writer, which throws on others.
+ordered_json with_repaired_utf8(const ordered_json& value)
+{
+    switch (value.type()) {
+    case ordered_json::value_t::string:
+        return repaired_utf8(value.get_ref<const std::string&>());
+    case ordered_json::value_t::array: {
+        ordered_json out = ordered_json::array();
+        for (const ordered_json& element : value)
+            out.push_back(with_repaired_utf8(element));
+        return out;
+    }
+    case ordered_json::value_t::object: {
+        ordered_json out = ordered_json::object();
+        // Two keys that differ only in bad bytes may become one; the later value wins, as when
+        // a file gives a key twice.
+        for (const auto& [key, member] : value.get_ref<const ordered_json::object_t&>())
+            out[repaired_utf8(key)] = with_repaired_utf8(member);
+        return out;
+    }
+    default:
+        return value;
+    }
+}
+
+// Tells, byte by byte through a JSON text, which bytes belong to a string, quotes included.
+class StringTracker
+{
+public:
+    bool in_string(char c)
+    {
+        if (inside) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inside = false;
+            return true;
+        }
+        inside = c == '"';
+        return inside;
+    }
+
+private:
+    bool inside = false;
+    bool escaped = false;
+};
+
+// The library's layout with CR LF line ends and every fraction in our form. Outside texts, a
+// number with a point or an exponent is a fraction; the library writes each one so that it
+// reads back exactly, and never writes a raw line end inside a text.
+std::string settings_file_text(const std::string& dumped)
+{
+    std::string out;
+    out.reserve(dumped.size() + dumped.size() / 16);
+    StringTracker strings;
+    for (std::size_t pos = 0; pos < dumped.size(); ++pos) {
+        const char c = dumped[pos];
+        if (strings.in_string(c)) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const std::size_t end = dumped.find_first_of(",\n]}", pos);
+            const std::string_view number(dumped.data() + pos, (end == std::string::npos ? dumped.size() : end) - pos);
+            if (number.find_first_of(".eE") == std::string_view::npos) {
+                out += number;
+            } else {
+                double value = 0;
+                std::from_chars(number.data(), number.data() + number.size(), value);
+                out += format_json_float(value);
+            }
+            pos += number.size() - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // Deepest bracket nesting outside strings; checked before parsing so that no over-deep value
@@ -178,23 +180,14 @@ int deepest_nesting(std::string_view bytes)
 {
     int depth = 0;
     int deepest = 0;
-    bool in_string = false;
-    bool escaped = false;
+    StringTracker strings;
     for (const char c : bytes) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
+        if (strings.in_string(c))
+            continue;
+        if (c == '[' || c == '{')
             deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
+        else if (c == ']' || c == '}')
             --depth;
-        }
     }
     return deepest;
 }
@@ -263,17 +256,16 @@ std::string format_json_float(double value)
 
 std::string format_json_string(std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size() + 2);
-    append_string(out, utf8);
-    return out;
+    return ordered_json(repaired_utf8(utf8)).dump(-1, ' ', true);
 }
 
 std::string format_settings_json(const ordered_json& value)
 {
-    std::string out;
-    append_value(out, value, 0);
-    return out;
+    constexpr int indent = 4;
+    constexpr bool ascii_only = true;
+    const std::string dumped = holds_invalid_utf8(value) ? with_repaired_utf8(value).dump(indent, ' ', ascii_only)
+                                                         : value.dump(indent, ' ', ascii_only);
+    return settings_file_text(dumped);
 }
 
 bool is_valid_utf8(std::string_view bytes)
@@ -290,10 +282,13 @@ bool is_valid_utf8(std::string_view bytes)
 
 std::optional<ordered_json> parse_settings_object(std::string_view bytes)
 {
-    // The parser would skip a byte-order mark silently; the file format forbids one.
+    // The parser would skip a byte-order mark silently; the file format forbids one. Bytes that
+    // are not valid UTF-8 it rejects itself.
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
-    if (!is_valid_utf8(bytes))
+    // The parser takes a NUL byte for the end of the input and would ignore what follows; no
+    // JSON text holds one.
+    if (bytes.find('\0') != std::string_view::npos)
         return std::nullopt;
     if (deepest_nesting(bytes) > MAX_JSON_NESTING)
         return std::nullopt;

@@ -31,6 +31,6 @@ std::string format_json_string(std::string_view utf8);
 bool is_valid_utf8(std::string_view bytes);
 
 // The JSON object in `bytes`, or nothing when the bytes begin with a UTF-8 byte-order mark,
-// are not valid UTF-8, are not valid JSON, nest deeper than MAX_JSON_NESTING or hold anything
+// are not valid UTF-8, are not valid JSON (a NUL byte included), nest deeper than MAX_JSON_NESTING or hold anything
 // but an object at the top level. A key given twice keeps its first place and its last value.
 std::optional<nlohmann::ordered_json> parse_settings_object(std::string_view bytes);

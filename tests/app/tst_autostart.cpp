@@ -1,8 +1,8 @@
 #include "app/autostart.h"
+#include "support/file_io.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,20 +10,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A path with blanks, double quotes, a dollar sign and a percent sign.
 const QString AWKWARD_PATH = QStringLiteral(R"(/home/me/My "Apps" $HOME 100%/veltrino)");

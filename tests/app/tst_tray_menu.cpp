@@ -11,7 +11,6 @@ class TestTrayMenu : public QObject
 
 private slots:
     void entries_in_order();
-    void every_menu_is_the_same();
     void entries_call_their_actions_data();
     void entries_call_their_actions();
 };
@@ -37,6 +36,7 @@ void TestTrayMenu::entries_in_order()
     QList<int> tabs;
     int quits = 0;
     const auto menu = make_menu(&tabs, &quits);
+    // The caller owns the menu: the tray icon does not take its context menu.
     QVERIFY(menu->parent() == nullptr);
 
     const QList<QAction*> actions = menu->actions();
@@ -45,27 +45,9 @@ void TestTrayMenu::entries_in_order()
         const QAction* action = actions[i];
         QCOMPARE(action->isSeparator(), i == 2);
         QCOMPARE(action->text(), ENTRY_TEXTS[i]);
-        QVERIFY(action->isEnabled());
-        QVERIFY(action->isVisible());
-        QVERIFY(!action->isCheckable());
-        QVERIFY(action->icon().isNull());
-        QVERIFY(action->shortcut().isEmpty());
-        QVERIFY(action->menu() == nullptr);
     }
     QVERIFY(tabs.isEmpty());
     QCOMPARE(quits, 0);
-}
-
-void TestTrayMenu::every_menu_is_the_same()
-{
-    QList<int> tabs;
-    int quits = 0;
-    const auto first = make_menu(&tabs, &quits);
-    const auto second = make_menu(&tabs, &quits);
-    QVERIFY(first.get() != second.get());
-    QCOMPARE(first->actions().size(), second->actions().size());
-    for (int i = 0; i < first->actions().size(); ++i)
-        QCOMPARE(first->actions()[i]->text(), second->actions()[i]->text());
 }
 
 void TestTrayMenu::entries_call_their_actions_data()

@@ -107,7 +107,7 @@ void TestCountdownLines::countdown_html_data()
     const QString dark_red = QStringLiteral("#dc2626");
     const QString grey = QStringLiteral("#aaaaaa");
 
-    QTest::newRow("worked line") << defaults << QList<CalendarEvent>{event_at("会議", 10min)} << 0
+    QTest::newRow("ten minutes before, line spelled out") << defaults << QList<CalendarEvent>{event_at("会議", 10min)} << 0
                                  << QStringLiteral("<div style='color: #ef4444; font-size: 16px; font-weight: normal;  "
                                                    "line-height: 1.2;'>次の「会議」まで あと 00:10:00</div>");
 

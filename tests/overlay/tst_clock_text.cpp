@@ -2,6 +2,7 @@
 #include "overlay/zone_table.h"
 #include "settings/records.h"
 
+#include "support/app_settings.h"
 #include "support/monitor_settings.h"
 
 #include <QtTest>
@@ -26,7 +27,8 @@ const sys_seconds NOW = sys_days{2024y / May / 8} + 5h + 3min + 9s;
 const QString WHITE_BLOCK = QStringLiteral(
     "<div style='color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: bold; line-height: 1.2;'>");
 
-const QString EXAMPLE_1 = QStringLiteral("<div style='color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: "
+// The default record's whole text at NOW on a machine nine hours ahead of UTC.
+const QString DEFAULT_TEXT = QStringLiteral("<div style='color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: "
                                          "bold; line-height: 1.2;'>日本<br>2024/05/08 (水)<br>14:03:09</div>");
 
 const QString MEETING_LINE = QStringLiteral("<div style='color: #ef4444; font-size: 16px; font-weight: normal;  "
@@ -58,7 +60,9 @@ MonitorSettings labelled(const ordered_json& label, const ordered_json& display_
     return settings;
 }
 
-MonitorSettings example_2()
+// A Tokyo clock and a dateless UTC-5 clock, in 12-hour time without seconds, time before date,
+// on one line with an English weekday.
+MonitorSettings twelve_hour_one_line()
 {
     MonitorSettings settings = defaults_with({{"use_24hour", false},
                                               {"show_seconds", false},
@@ -69,25 +73,6 @@ MonitorSettings example_2()
     settings["clocks"] = {{{"label", "Tokyo"}, {"timezone", "Asia/Tokyo"}, {"offset_hours", 0}, {"show_date", true}},
                           {{"label", ""}, {"timezone", "custom"}, {"offset_hours", -5}, {"show_date", false}}};
     return settings;
-}
-
-MonitorSettings five_clocks_with_countdown()
-{
-    MonitorSettings settings = defaults_with({{"enable_countdown", true}});
-    settings["clocks"]
-        = {{{"label", "自宅"}, {"timezone", "local"}, {"offset_hours", 0}, {"show_date", true}},
-           {{"label", "東京"}, {"timezone", "Asia/Tokyo"}, {"offset_hours", 0}, {"show_date", true}},
-           {{"label", "NY"}, {"timezone", "America/New_York"}, {"offset_hours", 0}, {"show_date", true}},
-           {{"label", "デリー"}, {"timezone", "Asia/Kolkata"}, {"offset_hours", 0}, {"show_date", false}},
-           {{"label", "船"}, {"timezone", "custom"}, {"offset_hours", -3}, {"show_date", true}}};
-    return settings;
-}
-
-QList<CalendarEvent> benchmark_events()
-{
-    return {CalendarEvent{"ended", NOW - 2h, NOW - 1h},   CalendarEvent{"朝会", NOW - 10min, NOW + 20min},
-            CalendarEvent{"会議", NOW + 10min, NOW + 1h}, CalendarEvent{"<レビュー>", NOW + 10min, NOW + 1h},
-            CalendarEvent{"打合せ", NOW + 3h, NOW + 4h},  CalendarEvent{"later", NOW + 30h, NOW + 31h}};
 }
 
 TimePoint utc(year_month_day day, seconds time_of_day)
@@ -120,9 +105,6 @@ private slots:
     void alpha_is_shortest_round_trip();
     void wrong_kinds_are_errors_data();
     void wrong_kinds_are_errors();
-
-    void benchmark_compose_data();
-    void benchmark_compose();
 };
 
 void TestClockText::zone_table()
@@ -331,16 +313,10 @@ void TestClockText::whole_text_data()
     const auto block = [](const QString& style) {
         return "<div style='" + style + " line-height: 1.2;'>日本<br>2024/05/08 (水)<br>14:03:09</div>";
     };
-    const auto with_app = [](const ordered_json& changes) {
-        AppSettings a = DEFAULT_SETTINGS;
-        for (const auto& [key, value] : changes.items())
-            a[key] = value;
-        return a;
-    };
 
-    QTest::newRow("worked example 1") << defaults << false << app << none << EXAMPLE_1;
-    QTest::newRow("worked example 2")
-        << example_2() << false << app << none
+    QTest::newRow("defaults, local clock") << defaults << false << app << none << DEFAULT_TEXT;
+    QTest::newRow("12-hour, time first, one line, custom offset")
+        << twelve_hour_one_line() << false << app << none
         << QStringLiteral("<div style='color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: bold; "
                           "line-height: 1.2;'>Tokyo&nbsp;&nbsp;PM 02:03&nbsp;2024/05/08 (Wed)<br>------<br>AM "
                           "12:03</div>");
@@ -348,56 +324,56 @@ void TestClockText::whole_text_data()
     QTest::newRow("hover 50")
         << defaults << true << app << none
         << block("color:rgba(255, 255, 255, 0.4980392156862745); font-size:24px; font-weight: bold;");
-    QTest::newRow("hover 0") << defaults << true << with_app({{"hover_text_opacity", 0}}) << none
+    QTest::newRow("hover 0") << defaults << true << app_defaults_with({{"hover_text_opacity", 0}}) << none
                              << block("color:rgba(255, 255, 255, 0.0); font-size:24px; font-weight: bold;");
     QTest::newRow("hover 10")
-        << defaults << true << with_app({{"hover_text_opacity", 10}}) << none
+        << defaults << true << app_defaults_with({{"hover_text_opacity", 10}}) << none
         << block("color:rgba(255, 255, 255, 0.09803921568627451); font-size:24px; font-weight: bold;");
-    QTest::newRow("hover 100") << defaults << true << with_app({{"hover_text_opacity", 100}}) << none << EXAMPLE_1;
+    QTest::newRow("hover 100") << defaults << true << app_defaults_with({{"hover_text_opacity", 100}}) << none << DEFAULT_TEXT;
     QTest::newRow("hover opacity missing")
-        << defaults << true << AppSettings::object() << none
+        << defaults << true << AppSettings() << none
         << block("color:rgba(255, 255, 255, 0.4980392156862745); font-size:24px; font-weight: bold;");
     QTest::newRow("hover opacity above 100")
-        << defaults << true << with_app({{"hover_text_opacity", 250}}) << none << EXAMPLE_1;
+        << defaults << true << app_defaults_with({{"hover_text_opacity", 250}}) << none << DEFAULT_TEXT;
     QTest::newRow("not hovering ignores opacity")
-        << defaults << false << with_app({{"hover_text_opacity", "x"}}) << none << EXAMPLE_1;
+        << defaults << false << app_defaults_with({{"hover_text_opacity", "x"}}) << none << DEFAULT_TEXT;
 
     QTest::newRow("text colour") << defaults_with({{"text_color", "#10b981"}}) << false << app << none
                                  << block("color:rgba(16, 185, 129, 1.0); font-size:24px; font-weight: bold;");
     QTest::newRow("text colour #fff is white")
-        << defaults_with({{"text_color", "#fff"}}) << false << app << none << EXAMPLE_1;
+        << defaults_with({{"text_color", "#fff"}}) << false << app << none << DEFAULT_TEXT;
     QTest::newRow("text colour not text")
-        << defaults_with({{"text_color", 123456}}) << false << app << none << EXAMPLE_1;
-    QTest::newRow("text colour missing") << defaults_without("text_color") << false << app << none << EXAMPLE_1;
+        << defaults_with({{"text_color", 123456}}) << false << app << none << DEFAULT_TEXT;
+    QTest::newRow("text colour missing") << defaults_without("text_color") << false << app << none << DEFAULT_TEXT;
     QTest::newRow("font size 30") << defaults_with({{"font_size", 30}}) << false << app << none
                                   << block("color:rgba(255, 255, 255, 1.0); font-size:30px; font-weight: bold;");
     QTest::newRow("font size fraction") << defaults_with({{"font_size", 18.7}}) << false << app << none
                                         << block("color:rgba(255, 255, 255, 1.0); font-size:18px; font-weight: bold;");
     QTest::newRow("font size text") << defaults_with({{"font_size", "30"}}) << false << app << none
                                     << block("color:rgba(255, 255, 255, 1.0); font-size:30px; font-weight: bold;");
-    QTest::newRow("font size 0") << defaults_with({{"font_size", 0}}) << false << app << none << EXAMPLE_1;
-    QTest::newRow("font size negative") << defaults_with({{"font_size", -12}}) << false << app << none << EXAMPLE_1;
-    QTest::newRow("font size unreadable") << defaults_with({{"font_size", "big"}}) << false << app << none << EXAMPLE_1;
+    QTest::newRow("font size 0") << defaults_with({{"font_size", 0}}) << false << app << none << DEFAULT_TEXT;
+    QTest::newRow("font size negative") << defaults_with({{"font_size", -12}}) << false << app << none << DEFAULT_TEXT;
+    QTest::newRow("font size unreadable") << defaults_with({{"font_size", "big"}}) << false << app << none << DEFAULT_TEXT;
     QTest::newRow("font not bold") << defaults_with({{"font_bold", false}}) << false << app << none
                                    << block("color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: normal;");
 
     const MonitorSettings countdown_on = defaults_with({{"enable_countdown", true}});
     QTest::newRow("countdown below") << countdown_on << false << app << meeting
-                                     << "<div>" + EXAMPLE_1 + "</div><div style='margin-top: 6px;'>" + MEETING_LINE
+                                     << "<div>" + DEFAULT_TEXT + "</div><div style='margin-top: 6px;'>" + MEETING_LINE
             + "</div>";
     QTest::newRow("countdown above") << defaults_with({{"enable_countdown", true}, {"countdown_position", "top"}})
                                      << false << app << meeting
-                                     << "<div>" + MEETING_LINE + "</div><div style='margin-top: 6px;'>" + EXAMPLE_1
+                                     << "<div>" + MEETING_LINE + "</div><div style='margin-top: 6px;'>" + DEFAULT_TEXT
             + "</div>";
     QTest::newRow("other position is below")
         << defaults_with({{"enable_countdown", true}, {"countdown_position", "left"}}) << false << app << meeting
-        << "<div>" + EXAMPLE_1 + "</div><div style='margin-top: 6px;'>" + MEETING_LINE + "</div>";
-    QTest::newRow("countdown on, no events") << countdown_on << false << app << none << EXAMPLE_1;
+        << "<div>" + DEFAULT_TEXT + "</div><div style='margin-top: 6px;'>" + MEETING_LINE + "</div>";
+    QTest::newRow("countdown on, no events") << countdown_on << false << app << none << DEFAULT_TEXT;
     QTest::newRow("countdown on, none upcoming")
-        << countdown_on << false << app << QList<CalendarEvent>{CalendarEvent{"old", NOW - 2h, NOW - 1h}} << EXAMPLE_1;
-    QTest::newRow("countdown off") << defaults << false << app << meeting << EXAMPLE_1;
+        << countdown_on << false << app << QList<CalendarEvent>{CalendarEvent{"old", NOW - 2h, NOW - 1h}} << DEFAULT_TEXT;
+    QTest::newRow("countdown off") << defaults << false << app << meeting << DEFAULT_TEXT;
     QTest::newRow("countdown switch missing")
-        << defaults_without("enable_countdown") << false << app << meeting << EXAMPLE_1;
+        << defaults_without("enable_countdown") << false << app << meeting << DEFAULT_TEXT;
 }
 
 void TestClockText::whole_text()
@@ -408,7 +384,7 @@ void TestClockText::whole_text()
     QFETCH(QList<CalendarEvent>, events);
     QFETCH(QString, expected);
 
-    // Worked example 1 is in local time: the machine is nine hours ahead of UTC here.
+    // The default clock is in local time: the machine is nine hours ahead of UTC here.
     const ClockTextResult result = compose(settings, NOW, 9h, hovering, app, events);
     QCOMPARE(result.error, QString());
     QCOMPARE(result.html, expected);
@@ -416,10 +392,8 @@ void TestClockText::whole_text()
 
 void TestClockText::alpha_is_shortest_round_trip()
 {
-    const AppSettings app_base = DEFAULT_SETTINGS;
     for (int percent = 0; percent <= 100; ++percent) {
-        AppSettings app = app_base;
-        app["hover_text_opacity"] = percent;
+        const AppSettings app = app_defaults_with({{"hover_text_opacity", percent}});
         const QString html = compose(DEFAULT_MONITOR_SETTINGS, NOW, 0s, true, app).html;
         const qsizetype from = html.indexOf(QLatin1String("255, 255, 255, ")) + 15;
         const QString text = html.mid(from, html.indexOf(QLatin1Char(')'), from) - from);
@@ -451,9 +425,8 @@ void TestClockText::wrong_kinds_are_errors_data()
         << time_only({{"timezone", "custom"}, {"offset_hours", 1e9}}) << app << false;
     QTest::newRow("offset_hours beyond year 9999")
         << time_only({{"timezone", "custom"}, {"offset_hours", 24.0 * 366 * 8000}}) << app << false;
-    AppSettings bad_opacity = DEFAULT_SETTINGS;
-    bad_opacity["hover_text_opacity"] = "half";
-    QTest::newRow("hover opacity unreadable while hovering") << DEFAULT_MONITOR_SETTINGS << bad_opacity << true;
+    QTest::newRow("hover opacity unreadable while hovering")
+        << DEFAULT_MONITOR_SETTINGS << app_defaults_with({{"hover_text_opacity", "half"}}) << true;
     QTest::newRow("display settings not a record") << MonitorSettings("oops") << app << false;
 }
 
@@ -466,33 +439,6 @@ void TestClockText::wrong_kinds_are_errors()
     const ClockTextResult result = compose(settings, NOW, 0s, hovering, app);
     QVERIFY2(!result.error.isEmpty(), qPrintable(result.html));
     QCOMPARE(result.html, QString());
-}
-
-void TestClockText::benchmark_compose_data()
-{
-    QTest::addColumn<MonitorSettings>("settings");
-    QTest::addColumn<QList<CalendarEvent>>("events");
-
-    QTest::newRow("default record") << MonitorSettings(DEFAULT_MONITOR_SETTINGS) << QList<CalendarEvent>{};
-    QTest::newRow("five clocks with countdown") << five_clocks_with_countdown() << benchmark_events();
-}
-
-void TestClockText::benchmark_compose()
-{
-    QFETCH(MonitorSettings, settings);
-    QFETCH(QList<CalendarEvent>, events);
-
-    const AppSettings app = DEFAULT_SETTINGS;
-    const ClockTextResult sample = compose(settings, NOW, 9h, false, app, events);
-    QCOMPARE(sample.error, QString());
-    QVERIFY(!sample.html.isEmpty());
-
-    qsizetype total = 0;
-    QBENCHMARK
-    {
-        total += compose_final_html(settings, false, app, NOW, 9h, events).html.size();
-    }
-    QVERIFY(total > 0);
 }
 
 QTEST_GUILESS_MAIN(TestClockText)

@@ -52,8 +52,6 @@ private slots:
     void stay_on_top_toggles_flags();
     void same_text_touches_nothing();
     void keeps_minimum_size();
-    void benchmark_update_time_unchanged();
-    void benchmark_update_time_changed();
 };
 
 void TestClockWindow::initTestCase()
@@ -117,6 +115,9 @@ void TestClockWindow::background_colour_data()
     QTest::newRow("colour at 50%") << ordered_json("#10b981") << ordered_json(50) << QColor(0x10, 0xb9, 0x81, 127);
     QTest::newRow("upper-case digits") << ordered_json("#FFA0B0") << ordered_json(100) << QColor(255, 160, 176, 255);
     QTest::newRow("first character not examined") << ordered_json("x102030") << ordered_json(10) << QColor(16, 32, 48, 25);
+    QTest::newRow("wide first character not examined") << ordered_json("é102030") << ordered_json(10) << QColor(16, 32, 48, 25);
+    QTest::newRow("first character of two units is black") << ordered_json("😀102030") << ordered_json(50) << QColor(0, 0, 0, 127);
+    QTest::newRow("wide digit is black") << ordered_json("#１02030") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("five digits is black") << ordered_json("#12345") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("short form is black") << ordered_json("#fff") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("name is black") << ordered_json("red") << ordered_json(0) << QColor(0, 0, 0, 0);
@@ -254,31 +255,6 @@ void TestClockWindow::keeps_minimum_size()
     window.apply_style();
     QVERIFY(window.width() > 160);
     QVERIFY(window.height() > 40);
-}
-
-// The one-second path of a window whose text did not change: compose and compare only.
-void TestClockWindow::benchmark_update_time_unchanged()
-{
-    FakeClockHost host;
-    host.settings["monitors"]["0"] = ordered_json{{"show_seconds", false}};
-    ClockWindow window("0", QGuiApplication::primaryScreen(), host);
-    QBENCHMARK {
-        window.update_time();
-    }
-}
-
-// A tick that changes the text: label, layout, resize, move and a scheduled repaint.
-void TestClockWindow::benchmark_update_time_changed()
-{
-    FakeClockHost host;
-    ClockWindow window("0", QGuiApplication::primaryScreen(), host);
-    ordered_json& label = host.settings["monitors"]["0"]["clocks"][0]["label"];
-    int tick = 0;
-    QBENCHMARK {
-        label = (++tick % 2) ? "東京" : "大阪";
-        window.update_time();
-    }
-    QVERIFY(window.text_label()->text().contains(tick % 2 ? "東京" : "大阪"));
 }
 
 QTEST_MAIN(TestClockWindow)

@@ -22,6 +22,21 @@ QByteArray nested(int depth)
     return "{\"a\":" + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + "}";
 }
 
+// Byte sequences that are not UTF-8, each a different rule broken.
+QList<std::pair<const char*, QByteArray>> invalid_utf8()
+{
+    return {
+        {"stray continuation byte", "\x80"},
+        {"byte FF", "\xff"},
+        {"overlong slash", "\xc0\xaf"},
+        {"overlong three bytes", "\xe0\x80\xaf"},
+        {"encoded surrogate", "\xed\xa0\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
+        {"cut-off sequence", "\xe6\x97"},
+        {"lead byte before ASCII", "\xe6" "ab"},
+    };
+}
+
 bool is_ascii(const std::string& text)
 {
     for (const char c : text)
@@ -201,12 +216,12 @@ void TestJsonFormat::round_trip()
     settings["announcements"] = ordered_json::array({{{"id", "a1"}, {"message", "<b>新着</b>"}}});
     settings["read_announcements"] = ordered_json::array({"a1"});
 
-    const std::string text = format_settings_json(settings);
+    const std::string text = format_settings_json(settings.json());
     QVERIFY(is_ascii(text));
     const std::optional<ordered_json> back = parse_settings_object(text);
     QVERIFY(back.has_value());
-    QCOMPARE(QByteArray::fromStdString(back->dump()), QByteArray::fromStdString(settings.dump()));
-    QVERIFY(*back == settings);
+    QCOMPARE(QByteArray::fromStdString(back->dump()), QByteArray::fromStdString(settings.json().dump()));
+    QVERIFY(*back == settings.json());
 }
 
 void TestJsonFormat::utf8_check_data()
@@ -217,14 +232,8 @@ void TestJsonFormat::utf8_check_data()
     QTest::newRow("ASCII") << QByteArray("abc") << true;
     QTest::newRow("two, three and four bytes") << QByteArray("é日😀") << true;
     QTest::newRow("highest code point") << QByteArray("\xf4\x8f\xbf\xbf") << true;
-    QTest::newRow("stray continuation byte") << QByteArray("\x80") << false;
-    QTest::newRow("byte FF") << QByteArray("\xff") << false;
-    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
-    QTest::newRow("overlong three bytes") << QByteArray("\xe0\x80\xaf") << false;
-    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
-    QTest::newRow("cut-off sequence") << QByteArray("\xe6\x97") << false;
-    QTest::newRow("lead byte before ASCII") << QByteArray("\xe6" "ab") << false;
+    for (const auto& [name, bytes] : invalid_utf8())
+        QTest::newRow(name) << bytes << false;
 }
 
 void TestJsonFormat::utf8_check()
@@ -253,8 +262,8 @@ void TestJsonFormat::parse_data()
     QTest::newRow("empty file") << QByteArray("") << false;
     QTest::newRow("blanks only") << QByteArray(" \r\n") << false;
     QTest::newRow("trailing text") << QByteArray("{} x") << false;
-    QTest::newRow("invalid UTF-8 in text") << QByteArray("{\"a\": \"\xff\"}") << false;
-    QTest::newRow("encoded surrogate in text") << QByteArray("{\"a\": \"\xed\xa0\x80\"}") << false;
+    QTest::newRow("text after a NUL byte") << QByteArray("{\"a\": 1}\0{", 10) << false;
+    QTest::newRow("NUL byte in text") << QByteArray("{\"a\": \"\0\"}", 10) << false;
     QTest::newRow("NaN literal") << QByteArray("{\"a\": NaN}") << false;
     QTest::newRow("number too large for a double") << QByteArray("{\"a\": 1e400}") << false;
     QTest::newRow("nesting at the limit") << nested(MAX_JSON_NESTING) << true;
@@ -262,6 +271,12 @@ void TestJsonFormat::parse_data()
     QTest::newRow("very deep nesting") << nested(100000) << false;
     QTest::newRow("brackets inside text don't nest")
         << "{\"a\": \"" + QByteArray(MAX_JSON_NESTING + 10, '[') + "\\\"{\"}" << true;
+    // The parser's own check: no second pass looks at the bytes.
+    for (const auto& [name, bad] : invalid_utf8()) {
+        QTest::addRow("%s in a text", name) << "{\"a\": \"" + bad + "\"}" << false;
+        QTest::addRow("%s in a key", name) << "{\"" + bad + "\": 1}" << false;
+        QTest::addRow("%s after the object", name) << "{}" + bad << false;
+    }
 }
 
 void TestJsonFormat::parse()

@@ -1,13 +1,15 @@
 #include "settings/json_format.h"
 #include "settings/records.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/value_readers.h"
+#include "support/app_settings.h"
+#include "support/file_io.h"
 #include "support/stdout_capture.h"
 #include "support/temp_settings_dir.h"
 
 #include <QByteArrayList>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,21 +23,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
-
 QByteArray fixture(const char* name)
 {
     return read_file(QStringLiteral(VELTRINO_TEST_DATA "/") + QLatin1String(name));
@@ -46,14 +33,24 @@ QByteArray compact(const ordered_json& value)
     return QByteArray::fromStdString(value.dump());
 }
 
+QByteArray compact(const AppSettings& settings)
+{
+    return compact(settings.json());
+}
+
 QByteArray formatted(const ordered_json& value)
 {
     return QByteArray::fromStdString(format_settings_json(value));
 }
 
+QByteArray formatted(const AppSettings& settings)
+{
+    return formatted(settings.json());
+}
+
 QString client_id_of(const AppSettings& settings)
 {
-    const ordered_json* id = find_value(settings, "client_id");
+    const ordered_json* id = stored_value(settings, keys::CLIENT_ID);
     return id && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString();
 }
 
@@ -98,14 +95,6 @@ ordered_json ten_displays(const ordered_json& record)
     for (int i = 0; i < 10; ++i)
         monitors[std::to_string(i)] = record;
     return monitors;
-}
-
-ordered_json defaults_with(const ordered_json& changes)
-{
-    ordered_json settings = DEFAULT_SETTINGS;
-    for (const auto& [key, value] : changes.items())
-        settings[key] = value;
-    return settings;
 }
 
 // Sets HOME for the life of the object.
@@ -254,21 +243,21 @@ void TestSettingsStore::migrations_and_client_id_data()
 
     QTest::newRow("hover_opacity only")
         << fixture("settings_hover_only.json")
-        << compact(defaults_with({{"hover_bg_opacity", 30},
+        << compact(app_defaults_with({{"hover_bg_opacity", 30},
                                   {"client_id", NEW_ID},
                                   {"monitors", ten_displays(DEFAULT_MONITOR_SETTINGS)},
                                   {"hover_opacity", 30}}))
         << true;
     QTest::newRow("legacy font_size at the top level")
         << fixture("settings_legacy_font_size.json")
-        << compact(defaults_with({{"stay_on_top", false},
+        << compact(app_defaults_with({{"stay_on_top", false},
                                   {"client_id", NEW_ID},
                                   {"monitors", ten_displays({{"font_size", 40}})},
                                   {"font_size", 40}}))
         << true;
     QTest::newRow("legacy record in the defaults' order")
         << QByteArray(R"({"client_id": "abc", "text_color": "#ff0000", "clocks": [], "margin_x": 5})")
-        << compact(defaults_with({{"client_id", "abc"},
+        << compact(app_defaults_with({{"client_id", "abc"},
                                   {"monitors",
                                    ten_displays({{"margin_x", 5}, {"text_color", "#ff0000"}, {"clocks", ordered_json::array()}})},
                                   {"text_color", "#ff0000"},
@@ -276,25 +265,25 @@ void TestSettingsStore::migrations_and_client_id_data()
                                   {"margin_x", 5}}))
         << false;
     QTest::newRow("empty monitors map is no legacy file")
-        << QByteArray(R"({"monitors": {}, "client_id": "abc"})") << compact(defaults_with({{"client_id", "abc"}}))
+        << QByteArray(R"({"monitors": {}, "client_id": "abc"})") << compact(app_defaults_with({{"client_id", "abc"}}))
         << false;
     QTest::newRow("client_id set: migrated in memory only")
         << QByteArray(R"({"client_id": "abc", "hover_opacity": 70})")
-        << compact(defaults_with({{"hover_bg_opacity", 70},
+        << compact(app_defaults_with({{"hover_bg_opacity", 70},
                                   {"client_id", "abc"},
                                   {"monitors", ten_displays(DEFAULT_MONITOR_SETTINGS)},
                                   {"hover_opacity", 70}}))
         << false;
     QTest::newRow("hover_bg_opacity present wins over hover_opacity")
         << QByteArray(R"({"client_id": "abc", "monitors": {}, "hover_opacity": 70, "hover_bg_opacity": 20})")
-        << compact(defaults_with({{"hover_bg_opacity", 20}, {"client_id", "abc"}, {"hover_opacity", 70}})) << false;
+        << compact(app_defaults_with({{"hover_bg_opacity", 20}, {"client_id", "abc"}, {"hover_opacity", 70}})) << false;
     QTest::newRow("values of a wrong type taken as they stand")
         << QByteArray(R"({"client_id": "abc", "monitor": 5, "monitors": "oops", "hover_fade": "yes"})")
-        << compact(defaults_with({{"monitor", 5}, {"hover_fade", "yes"}, {"client_id", "abc"}, {"monitors", "oops"}}))
+        << compact(app_defaults_with({{"monitor", 5}, {"hover_fade", "yes"}, {"client_id", "abc"}, {"monitors", "oops"}}))
         << false;
     QTest::newRow("displays' records not completed")
         << QByteArray(R"({"client_id": "abc", "monitors": {"0": {"font_size": 30}}})")
-        << compact(defaults_with({{"client_id", "abc"}, {"monitors", {{"0", {{"font_size", 30}}}}}})) << false;
+        << compact(app_defaults_with({{"client_id", "abc"}, {"monitors", {{"0", {{"font_size", 30}}}}}})) << false;
 
     const char* const empty_ids[][2] = {
         {"client_id empty text", R"("")"}, {"client_id null", "null"}, {"client_id false", "false"},
@@ -303,9 +292,9 @@ void TestSettingsStore::migrations_and_client_id_data()
     };
     for (const auto& [name, id] : empty_ids)
         QTest::newRow(name) << R"({"monitors": {}, "client_id": )" + QByteArray(id) + "}"
-                            << compact(defaults_with({{"client_id", NEW_ID}})) << true;
+                            << compact(app_defaults_with({{"client_id", NEW_ID}})) << true;
     QTest::newRow("client_id text 0 is kept")
-        << QByteArray(R"({"monitors": {}, "client_id": "0"})") << compact(defaults_with({{"client_id", "0"}})) << false;
+        << QByteArray(R"({"monitors": {}, "client_id": "0"})") << compact(app_defaults_with({{"client_id", "0"}})) << false;
 }
 
 void TestSettingsStore::migrations_and_client_id()
@@ -504,7 +493,7 @@ void TestSettingsStore::failed_write_keeps_the_old_file()
 {
     TempSettingsDir dir;
     const QString path = get_settings_path();
-    const QByteArray old_file = formatted(defaults_with({{"client_id", "old"}}));
+    const QByteArray old_file = formatted(app_defaults_with({{"client_id", "old"}}));
     write_file(path, old_file);
 
     AppSettings settings = DEFAULT_SETTINGS;

@@ -1,7 +1,8 @@
 #include "support/temp_settings_dir.h"
 
+#include "support/file_io.h"
+
 #include <QDir>
-#include <QFile>
 
 TempSettingsDir::TempSettingsDir()
     : previous_appdata_(qgetenv("APPDATA"))
@@ -30,16 +31,11 @@ QString TempSettingsDir::settings_file() const
 
 QByteArray TempSettingsDir::read_settings() const
 {
-    QFile f(settings_file());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return read_file(settings_file());
 }
 
 void TempSettingsDir::write_settings(const QByteArray& bytes) const
 {
     QDir().mkpath(dir_.path() + QStringLiteral("/Veltrino"));
-    QFile f(settings_file());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    write_file(settings_file(), bytes);
 }
