@@ -108,7 +108,7 @@ int main()
             const QString text = decode_utf8_replacing(feed);
             const double decoded = milliseconds_since(start);
             const steady_clock::time_point parse_start = steady_clock::now();
-            const QList<CalendarEvent> parsed = parse_ical_text(text, now, hours{9});
+            const QList<CalendarEvent> parsed = parse_ical_text(text, now, QTimeZone("Asia/Tokyo"));
             parse_times.push_back(milliseconds_since(parse_start));
             total_times.push_back(milliseconds_since(start));
             decode_times.push_back(decoded);
