@@ -134,8 +134,8 @@ void append_digits(QString& out, unsigned value, int width)
         out += QLatin1Char(buffer[--length]);
 }
 
-// The clock's offset from UTC in seconds, or nothing for local time.
-std::optional<long long> clock_offset_seconds(const ClockEntry& clock)
+// The clock's offset from UTC in seconds at `now`, or nothing for local time.
+std::optional<long long> clock_offset_seconds(const ClockEntry& clock, sys_seconds now, const ZoneRules& zones)
 {
     const ordered_json* zone = find_value(clock, "timezone");
     if (!zone)
@@ -157,7 +157,7 @@ std::optional<long long> clock_offset_seconds(const ClockEntry& clock)
             fail("clock time out of range");
         return std::llround(h * 3600.0);
     }
-    return zone_offset_seconds(id).value_or(0);
+    return zone_offset_seconds(id, now, zones).value_or(0);
 }
 
 void append_time(QString& out, const CivilTime& t, const ClockFormat& format)
@@ -236,11 +236,12 @@ void append_date(QString& out, const CivilTime& t, const ClockFormat& format)
     out += QLatin1Char(')');
 }
 
-QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_seconds now, seconds local_offset)
+QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_seconds now, seconds local_offset,
+                      const ZoneRules& zones)
 {
     if (!clock.is_object())
         fail("clock entry is not a record");
-    const long long offset = clock_offset_seconds(clock).value_or(local_offset.count());
+    const long long offset = clock_offset_seconds(clock, now, zones).value_or(local_offset.count());
     const CivilTime t = civil_time(now + seconds{offset});
     const QLatin1String joint = format.line_break ? QLatin1String("<br>") : QLatin1String("&nbsp;");
 
@@ -298,7 +299,8 @@ int text_alpha(bool is_hovering, const AppSettings& app_settings)
 }
 
 QString compose(const MonitorSettings& settings, bool is_hovering, const AppSettings& app_settings,
-                system_clock::time_point now, seconds local_offset, const QList<CalendarEvent>& display_events)
+                system_clock::time_point now, seconds local_offset, const ZoneRules& zones,
+                const QList<CalendarEvent>& display_events)
 {
     if (!settings.is_object())
         fail("display settings are not a record");
@@ -313,7 +315,7 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
 
     QString clock_text;
     if (use_default) {
-        clock_text = clock_text_of(default_clock(), format, now_seconds, local_offset);
+        clock_text = clock_text_of(default_clock(), format, now_seconds, local_offset, zones);
     } else {
         // Escaped like a label but not trimmed: a separator of blanks still stands between clocks.
         const QString sep_text = escape_html(read_text(settings, "separator", QStringLiteral("------")));
@@ -322,7 +324,8 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
         for (qsizetype i = 0; i < static_cast<qsizetype>(clocks->size()); ++i) {
             if (i > 0)
                 clock_text += joiner;
-            clock_text += clock_text_of((*clocks)[static_cast<std::size_t>(i)], format, now_seconds, local_offset);
+            clock_text
+                += clock_text_of((*clocks)[static_cast<std::size_t>(i)], format, now_seconds, local_offset, zones);
         }
     }
 
@@ -364,10 +367,11 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
 
 ClockTextResult compose_final_html(const MonitorSettings& screen_settings, bool is_hovering,
                                    const AppSettings& app_settings, std::chrono::system_clock::time_point now,
-                                   std::chrono::seconds local_offset, const QList<CalendarEvent>& display_events)
+                                   std::chrono::seconds local_offset, const ZoneRules& zones,
+                                   const QList<CalendarEvent>& display_events)
 {
     try {
-        return {compose(screen_settings, is_hovering, app_settings, now, local_offset, display_events), {}};
+        return {compose(screen_settings, is_hovering, app_settings, now, local_offset, zones, display_events), {}};
     } catch (const std::exception& e) {
         return {{}, QString::fromUtf8(e.what())};
     } catch (...) {
