@@ -19,6 +19,16 @@ void start(QProcess& process, const TempSettingsDir& dir)
     process.start(QStringLiteral(VELTRINO_BINARY), QStringList{});
 }
 
+// The offscreen platform has no tray, so a started program says where the settings are.
+void verify_only_the_no_tray_line(const QByteArray& output, const TempSettingsDir& dir)
+{
+    const QList<QByteArray> lines = output.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1], QByteArray());
+    QVERIFY2(lines[0].startsWith("No system tray available: "), lines[0].constData());
+    QVERIFY2(lines[0].endsWith(dir.settings_file().toLocal8Bit()), lines[0].constData());
+}
+
 // Waits until the running program has written its first-start settings file.
 bool wait_until_running(QProcess& process, const TempSettingsDir& dir)
 {
@@ -101,7 +111,7 @@ void TestProgram::termination_signal_ends_with_status_zero()
     QCOMPARE(program.state(), QProcess::NotRunning);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    verify_only_the_no_tray_line(program.readAllStandardOutput(), dir);
 }
 
 void TestProgram::start_after_crash_runs()
