@@ -97,6 +97,9 @@ void ClockWindow::apply_window_flags(Qt::WindowFlags flags)
     if (QWindow* native = windowHandle()) {
         native->setFlags(flags & ~Qt::WindowTransparentForInput);
         native->setFlags(flags);
+        // The xcb backend replaces the native window inside show() when the stays-on-top hint
+        // changed, after the show event asked for the states; the new window must ask too.
+        set_desktop_wide_hints(native);
     }
 }
 
@@ -242,9 +245,10 @@ void ClockWindow::check_hover_state()
 
 bool ClockWindow::event(QEvent* event)
 {
-    // A new native window (the first show, and again after every flag change) is not mapped yet:
-    // the moment to tell the window manager where it belongs.
-    if (event->type() == QEvent::WinIdChange && internalWinId())
+    // Sent before the native window is mapped, at the first show and again after every flag
+    // change (which hides the window). Window managers drop these states from a withdrawn
+    // window, so each map asks anew.
+    if (event->type() == QEvent::Show && windowHandle())
         set_desktop_wide_hints(windowHandle());
     return QWidget::event(event);
 }

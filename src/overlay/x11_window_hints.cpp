@@ -102,23 +102,24 @@ void set_desktop_wide_hints(QWindow* window)
 
     const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
-    if (!attributes)
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    if (!attributes || !geometry)
         return;
+    // Not mapped yet, or its map request still with the window manager: the properties are
+    // read when the window manager takes the window on.
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
         add_states_before_map(connection, id, atoms[NET_WM_STATE], wanted);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[NET_WM_DESKTOP], XCB_ATOM_CARDINAL, 32, 1,
                             &ALL_DESKTOPS);
-    } else {
-        // A managed window: the window manager owns these properties and takes requests.
-        const Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
-        if (!geometry)
-            return;
-        send_to_root(connection, geometry->root, id, atoms[NET_WM_STATE],
-                     {STATE_ADD, wanted[0], wanted[1], FROM_APPLICATION, 0});
-        send_to_root(connection, geometry->root, id, atoms[NET_WM_STATE], {STATE_ADD, wanted[2], 0, FROM_APPLICATION, 0});
-        send_to_root(connection, geometry->root, id, atoms[NET_WM_DESKTOP], {ALL_DESKTOPS, FROM_APPLICATION, 0, 0, 0});
     }
+    // A managed window takes requests only. Sent in any case: a window manager that read the
+    // properties before they were set finds these after the map request, and one that does not
+    // manage the window yet ignores them.
+    send_to_root(connection, geometry->root, id, atoms[NET_WM_STATE],
+                 {STATE_ADD, wanted[0], wanted[1], FROM_APPLICATION, 0});
+    send_to_root(connection, geometry->root, id, atoms[NET_WM_STATE], {STATE_ADD, wanted[2], 0, FROM_APPLICATION, 0});
+    send_to_root(connection, geometry->root, id, atoms[NET_WM_DESKTOP], {ALL_DESKTOPS, FROM_APPLICATION, 0, 0, 0});
     xcb_flush(connection);
 }
 
