@@ -6,8 +6,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
     cmake g++ make
-    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev
-    xvfb xauth xdotool trayer xcompmgr x11-utils fonts-noto-cjk desktop-file-utils
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev libxcb1-dev
+    xvfb xauth xdotool trayer xcompmgr x11-utils openbox fonts-noto-cjk fonts-noto-color-emoji desktop-file-utils
     clang-format
 )
 

@@ -62,14 +62,15 @@ void BenchClockText::compose()
     QFETCH(QList<CalendarEvent>, events);
 
     const AppSettings app = DEFAULT_SETTINGS;
-    const ClockTextResult sample = compose_final_html(settings, false, app, NOW, 9h, events);
+    const ZoneRules zones = load_zone_rules();
+    const ClockTextResult sample = compose_final_html(settings, false, app, NOW, 9h, zones, events);
     QCOMPARE(sample.error, QString());
     QVERIFY(!sample.html.isEmpty());
 
     qsizetype total = 0;
     QBENCHMARK
     {
-        total += compose_final_html(settings, false, app, NOW, 9h, events).html.size();
+        total += compose_final_html(settings, false, app, NOW, 9h, zones, events).html.size();
     }
     QVERIFY(total > 0);
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +97,7 @@ int main()
 {
     const sys_days today = floor<days>(system_clock::now());
     const system_clock::time_point now = today;
+    const QTimeZone tokyo("Asia/Tokyo");
     std::printf("%8s %8s | %9s %8s | %10s %8s | %10s %8s | %7s\n", "events", "MB", "decode ms", "MB/s", "text ms",
                 "MB/s", "bytes ms", "MB/s", "found");
     for (const int events : {1000, 10000, 100000}) {
@@ -110,10 +112,10 @@ int main()
             const QString text = decode_utf8_replacing(feed);
             decode_times.push_back(milliseconds_since(start));
             start = steady_clock::now();
-            const QList<CalendarEvent> from_text = parse_ical_text(text, now, hours{9});
+            const QList<CalendarEvent> from_text = parse_ical_text(text, now, tokyo);
             text_times.push_back(milliseconds_since(start));
             start = steady_clock::now();
-            const QList<CalendarEvent> from_bytes = parse_ical_utf8(feed, now, hours{9});
+            const QList<CalendarEvent> from_bytes = parse_ical_utf8(feed, now, tokyo);
             bytes_times.push_back(milliseconds_since(start));
             if (from_bytes != from_text) {
                 std::printf("the two paths disagree\n");

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
 #include <QFile>
 #include <QString>
 
@@ -72,16 +73,16 @@ int main(int argc, char** argv)
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const seconds offset{QDateTime::currentDateTime().offsetFromUtc()};
+    const QTimeZone zone = QTimeZone::systemTimeZone();
 
     const steady_clock::time_point start = steady_clock::now();
     qsizetype count = 0;
     switch (mode) {
     case Mode::Parse:
-        count = parse_ical_utf8(bytes, now, offset).size();
+        count = parse_ical_utf8(bytes, now, zone).size();
         break;
     case Mode::ParseViaText:
-        count = parse_ical_text(decode_utf8_replacing(bytes), now, offset).size();
+        count = parse_ical_text(decode_utf8_replacing(bytes), now, zone).size();
         break;
     case Mode::Decode:
         count = decode_utf8_replacing(bytes).size();

@@ -5,9 +5,11 @@
 #include "app/tray_menu.h"
 #include "calendar/calendar_fetch_thread.h"
 #include "overlay/clock_window.h"
+#include "settings/diagnostics.h"
 #include "settings/settings_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -15,11 +17,24 @@
 
 #include <algorithm>
 
+namespace {
+
+// A display plugged in or out sends several changes in a row; the windows follow once.
+constexpr int SCREEN_SETTLE_MS = 1000;
+
+} // namespace
+
 ClockManager::ClockManager(const QString& settings_path, QObject* parent)
     : QObject(parent)
     , settings(load_settings(settings_path))
 {
     setup_tray_icon();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a tray the program has no visible way in; say where the settings live.
+        print_diagnostic(QStringLiteral("No system tray available: the tray menu appears when a tray starts; until "
+                                        "then the settings are in %1")
+                             .arg(QDir::toNativeSeparators(settings_path)));
+    }
     cal_thread = std::make_unique<CalendarFetchThread>(settings);
     connect(cal_thread.get(), &CalendarFetchThread::events_updated, this, &ClockManager::on_events_updated,
             Qt::QueuedConnection);
@@ -27,6 +42,15 @@ ClockManager::ClockManager(const QString& settings_path, QObject* parent)
     apply_preview(settings);
     connect(&timer, &QTimer::timeout, this, &ClockManager::update_all_clocks);
     timer.start(1000);
+
+    screen_settle_timer.setSingleShot(true);
+    screen_settle_timer.setInterval(SCREEN_SETTLE_MS);
+    connect(&screen_settle_timer, &QTimer::timeout, this, &ClockManager::rebuild_windows);
+    // Each change restarts the wait, so a burst of them rebuilds the windows once.
+    const auto settle = qOverload<>(&QTimer::start);
+    connect(qGuiApp, &QGuiApplication::screenAdded, &screen_settle_timer, settle);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, &screen_settle_timer, settle);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &screen_settle_timer, settle);
 }
 
 ClockManager::~ClockManager()
@@ -51,15 +75,21 @@ void ClockManager::apply_preview(const AppSettings& new_settings)
     if (tray_icon)
         replace_tray_menu();
 
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    // Qt lists the primary screen first, but the key follows its index wherever it is.
-    const int primary_index = std::max(0, static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen())));
     if (!rebuild) {
         for (ClockWindow* window : std::as_const(windows))
             window->apply_style();
         return;
     }
+    rebuild_windows();
+}
 
+void ClockManager::rebuild_windows()
+{
+    // A rebuild reads the screens afresh, so a pending one after a display change is done too.
+    screen_settle_timer.stop();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    // Qt lists the primary screen first, but the key follows its index wherever it is.
+    const int primary_index = std::max(0, static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen())));
     for (ClockWindow* window : std::as_const(windows)) {
         window->close();
         window->deleteLater();

@@ -50,6 +50,8 @@ public:
 
 private:
     void replace_tray_menu();
+    // Closes the windows and creates them anew for the current screens and the live settings.
+    void rebuild_windows();
 
     AppSettings settings;
     QList<ClockWindow*> windows;
@@ -58,4 +60,5 @@ private:
     QSystemTrayIcon* tray_icon = nullptr;
     QPointer<QMenu> tray_menu; // the tray icon does not own its context menu
     QTimer timer;
+    QTimer screen_settle_timer; // runs from a change of displays until the windows follow
 };

@@ -1,12 +1,22 @@
 #include "app/clock_manager.h"
+#include "app/command_line.h"
+#include "app/platform_choice.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
 
+#include <optional>
+
 int main(int argc, char** argv)
 {
+    // --help and --version touch neither the settings folder nor the lock.
+    if (const std::optional<int> status = answer_informational_options(argc, argv))
+        return *status;
+    // Read by the application object, so decided before it exists.
+    choose_platform(argc, argv);
+
     // The settings folder exists before anything else runs, the lock check included.
     const QString settings_path = get_settings_path();
 

@@ -15,12 +15,23 @@ const QColor BADGE_COLOR(239, 68, 68);
 
 } // namespace
 
+QIcon compiled_tray_icon()
+{
+    // The resource sits in a static library: registered by hand, or the linker drops it.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(veltrino);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return QIcon(QStringLiteral(":/veltrino/icon.png"));
+}
+
 QIcon load_tray_base_icon()
 {
     const QString ico_path = get_resource_path(QStringLiteral("icon.ico"));
     const QString chosen = QFileInfo::exists(ico_path) ? ico_path : get_resource_path(QStringLiteral("icon.png"));
     if (!QFileInfo::exists(chosen))
-        return QIcon();
+        return compiled_tray_icon();
     return QIcon(chosen);
 }
 

@@ -159,7 +159,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         }
         if (result.status != 200)
             return {};
-        return parse_ical_utf8(result.body);
+        return parse_ical_utf8(result.body, std::chrono::system_clock::now(), QTimeZone::systemTimeZone());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

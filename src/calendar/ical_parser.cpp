@@ -1,10 +1,9 @@
 #include "calendar/ical_parser.h"
 
+#include "calendar/ical_time.h"
 #include "calendar/unfolded_text.h"
 #include "calendar/vector_paths.h"
 #include "settings/diagnostics.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <array>
@@ -21,7 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 constexpr QStringView BEGIN_MARKER = u"BEGIN:VEVENT";
 constexpr QStringView END_MARKER = u"END:VEVENT";
 constexpr QStringView UNTITLED = u"（予定）";
-constexpr seconds JAPAN_OFFSET = hours{9};
 constexpr seconds DEFAULT_LENGTH = hours{1};
 
 // First index at or after `from` where `needle` (two characters or more) occurs, or -1.
@@ -170,9 +168,8 @@ TimeReading invalid(QStringView property, const QString& what)
     return {TimeReading::Kind::Invalid, {}, property.toString() + u' ' + what};
 }
 
-// Joins the value's digit runs and reads the first 14 as Y M D h m s, then applies the zone:
-// a Z anywhere means UTC, a Japanese zone name in the parameters UTC+9, else the local offset.
-TimeReading read_time(QStringView property, const Property& found, bool needs_time, seconds local_offset)
+// Joins the value's digit runs and reads the first 14 as Y M D h m s, then applies the zone.
+TimeReading read_time(QStringView property, const Property& found, bool needs_time, IcalTimeResolver& zones)
 {
     const QStringView value = found.value.trimmed();
     if (needs_time && !value.contains(u'T'))
@@ -214,14 +211,8 @@ TimeReading read_time(QStringView property, const Property& found, bool needs_ti
     if (s > 59)
         return invalid(property, u"second %1 is out of range"_s.arg(s));
 
-    seconds offset = local_offset;
-    if (value.contains(u'Z', Qt::CaseInsensitive))
-        offset = seconds{0};
-    else if (found.parameters.contains(u"Tokyo") || found.parameters.contains(u"JST")
-             || found.parameters.contains(u"Japan"))
-        offset = JAPAN_OFFSET;
-    const sys_seconds local = sys_days{date} + hours{h} + minutes{mi} + seconds{s};
-    return {TimeReading::Kind::Instant, local - offset, {}};
+    const sys_seconds wall = sys_days{date} + hours{h} + minutes{mi} + seconds{s};
+    return {TimeReading::Kind::Instant, zones.to_utc(wall, value, found.parameters), {}};
 }
 
 // Reads one block; an impossible date gives an error text instead of an event.
@@ -231,12 +222,12 @@ struct BlockReading
     QString error;
 };
 
-BlockReading read_block(QStringView block, sys_seconds now, seconds local_offset)
+BlockReading read_block(QStringView block, sys_seconds now, IcalTimeResolver& zones)
 {
     const std::optional<Property> start_property = find_property(block, u"DTSTART");
     if (!start_property)
         return {};
-    const TimeReading start = read_time(u"DTSTART", *start_property, true, local_offset);
+    const TimeReading start = read_time(u"DTSTART", *start_property, true, zones);
     if (start.kind == TimeReading::Kind::Invalid)
         return {std::nullopt, start.error};
     if (start.kind == TimeReading::Kind::Unusable)
@@ -244,7 +235,7 @@ BlockReading read_block(QStringView block, sys_seconds now, seconds local_offset
 
     sys_seconds end = start.instant + DEFAULT_LENGTH;
     if (const std::optional<Property> end_property = find_property(block, u"DTEND")) {
-        const TimeReading reading = read_time(u"DTEND", *end_property, false, local_offset);
+        const TimeReading reading = read_time(u"DTEND", *end_property, false, zones);
         if (reading.kind == TimeReading::Kind::Invalid)
             return {std::nullopt, reading.error};
         if (reading.kind == TimeReading::Kind::Instant)
@@ -273,8 +264,9 @@ qsizetype find_in_feed(UnfoldedText& feed, qsizetype from, QStringView needle,
     }
 }
 
-QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, seconds local_offset)
+QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, const QTimeZone& local_zone)
 {
+    IcalTimeResolver zones(local_zone);
     QList<CalendarEvent> events;
     qsizetype from = 0;
     while (true) {
@@ -288,7 +280,7 @@ QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, seconds loca
         from = end + END_MARKER.size();
 
         try {
-            BlockReading reading = read_block(feed.held().mid(body - feed.start(), end - body), now, local_offset);
+            BlockReading reading = read_block(feed.held().mid(body - feed.start(), end - body), now, zones);
             if (reading.event)
                 events.append(std::move(*reading.event));
             else if (!reading.error.isEmpty())
@@ -302,41 +294,26 @@ QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, seconds loca
     return events;
 }
 
-QList<CalendarEvent> parse_unfolded(UnfoldedText feed, system_clock::time_point now, seconds local_offset)
+QList<CalendarEvent> parse_unfolded(UnfoldedText feed, system_clock::time_point now, const QTimeZone& local_zone)
 {
     try {
         // Feeds reach year 9999, past what nanosecond time points hold, so compare in seconds. For
         // whole-second ends, "after now" and "after now cut to the second" are the same test.
-        return read_feed(feed, floor<seconds>(now), local_offset);
+        return read_feed(feed, floor<seconds>(now), local_zone);
     } catch (const std::exception&) {
         // Only allocation can fail here; a feed too large to hold reads as empty.
         return {};
     }
 }
 
-seconds current_offset()
-{
-    return seconds{QDateTime::currentDateTime().offsetFromUtc()};
-}
-
 } // namespace
 
-QList<CalendarEvent> parse_ical_text(const QString& text, system_clock::time_point now, seconds local_offset)
+QList<CalendarEvent> parse_ical_text(const QString& text, system_clock::time_point now, const QTimeZone& local_zone)
 {
-    return parse_unfolded(UnfoldedText(QStringView(text)), now, local_offset);
+    return parse_unfolded(UnfoldedText(QStringView(text)), now, local_zone);
 }
 
-QList<CalendarEvent> parse_ical_text(const QString& text)
+QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes, system_clock::time_point now, const QTimeZone& local_zone)
 {
-    return parse_ical_text(text, system_clock::now(), current_offset());
-}
-
-QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes, system_clock::time_point now, seconds local_offset)
-{
-    return parse_unfolded(UnfoldedText(QByteArrayView(bytes)), now, local_offset);
-}
-
-QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes)
-{
-    return parse_ical_utf8(bytes, system_clock::now(), current_offset());
+    return parse_unfolded(UnfoldedText(QByteArrayView(bytes)), now, local_zone);
 }

@@ -4,21 +4,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimeZone>
 
 #include <chrono>
 
 // Reads the timed events of an iCal feed that have not ended by `now`, sorted by start (ties in
-// text order). `local_offset` is the machine's UTC offset, applied to times that name no zone
-// known here. A block with an impossible date or time is dropped with one "Parse VEVENT error"
-// diagnostic line; no text makes the whole call fail.
+// text order). `local_zone` is the machine's zone, applied at each event's date to times that
+// name no zone known here. A block with an impossible date or time is dropped with one "Parse
+// VEVENT error" diagnostic line; no text makes the whole call fail.
 QList<CalendarEvent> parse_ical_text(const QString& text, std::chrono::system_clock::time_point now,
-                                     std::chrono::seconds local_offset);
-
-// The same at the current instant and the machine's current UTC offset.
-QList<CalendarEvent> parse_ical_text(const QString& text);
+                                     const QTimeZone& local_zone);
 
 // The same for the raw bytes of a feed, decoded as decode_utf8_replacing does, without holding the
 // decoded text: only the part still being read is kept.
 QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes, std::chrono::system_clock::time_point now,
-                                     std::chrono::seconds local_offset);
-QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes);
+                                     const QTimeZone& local_zone);

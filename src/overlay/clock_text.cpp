@@ -131,8 +131,8 @@ void append_digits(QString& out, unsigned value, int width)
         out += QLatin1Char(buffer[--length]);
 }
 
-// The clock's offset from UTC in seconds, or nothing for local time.
-std::optional<long long> clock_offset_seconds(const ClockEntry& clock)
+// The clock's offset from UTC in seconds at `now`, or nothing for local time.
+std::optional<long long> clock_offset_seconds(const ClockEntry& clock, sys_seconds now, const ZoneRules& zones)
 {
     const ordered_json& zone = value_or_default(clock, keys::TIMEZONE);
     if (!zone.is_string())
@@ -150,7 +150,7 @@ std::optional<long long> clock_offset_seconds(const ClockEntry& clock)
             fail("clock time out of range");
         return std::llround(h * 3600.0);
     }
-    return zone_offset_seconds(id).value_or(0);
+    return zone_offset_seconds(id, now, zones).value_or(0);
 }
 
 void append_time(QString& out, const CivilTime& t, const ClockFormat& format)
@@ -229,11 +229,12 @@ void append_date(QString& out, const CivilTime& t, const ClockFormat& format)
     out += QLatin1Char(')');
 }
 
-QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_seconds now, seconds local_offset)
+QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_seconds now, seconds local_offset,
+                      const ZoneRules& zones)
 {
     if (!clock.is_object())
         fail("clock entry is not a record");
-    const long long offset = clock_offset_seconds(clock).value_or(local_offset.count());
+    const long long offset = clock_offset_seconds(clock, now, zones).value_or(local_offset.count());
     const CivilTime t = civil_time(now + seconds{offset});
     const QLatin1String joint = format.line_break ? QLatin1String("<br>") : QLatin1String("&nbsp;");
 
@@ -283,7 +284,8 @@ int text_alpha(bool is_hovering, const AppSettings& app_settings)
 }
 
 QString compose(const MonitorSettings& settings, bool is_hovering, const AppSettings& app_settings,
-                system_clock::time_point now, seconds local_offset, const QList<CalendarEvent>& display_events)
+                system_clock::time_point now, seconds local_offset, const ZoneRules& zones,
+                const QList<CalendarEvent>& display_events)
 {
     if (!settings.is_object())
         fail("display settings are not a record");
@@ -298,14 +300,14 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
     if (!clocks->is_array())
         fail("clocks is not a list");
 
-    QString clock_text = clock_text_of(clocks->front(), format, now_seconds, local_offset);
+    QString clock_text = clock_text_of(clocks->front(), format, now_seconds, local_offset, zones);
     if (clocks->size() > 1) {
         // Escaped like a label but not trimmed: a separator of blanks still stands between clocks.
         const QString sep_text = escape_html(read_text(value_or_default(settings, keys::SEPARATOR)));
         const QString joiner = sep_text.isEmpty() ? QStringLiteral("<br>")
                                                   : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
         for (std::size_t i = 1; i < clocks->size(); ++i)
-            clock_text += joiner + clock_text_of((*clocks)[i], format, now_seconds, local_offset);
+            clock_text += joiner + clock_text_of((*clocks)[i], format, now_seconds, local_offset, zones);
     }
 
     // A colour or size that cannot be read gives the default one.
@@ -340,10 +342,11 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
 
 ClockTextResult compose_final_html(const MonitorSettings& screen_settings, bool is_hovering,
                                    const AppSettings& app_settings, std::chrono::system_clock::time_point now,
-                                   std::chrono::seconds local_offset, const QList<CalendarEvent>& display_events)
+                                   std::chrono::seconds local_offset, const ZoneRules& zones,
+                                   const QList<CalendarEvent>& display_events)
 {
     try {
-        return {compose(screen_settings, is_hovering, app_settings, now, local_offset, display_events), {}};
+        return {compose(screen_settings, is_hovering, app_settings, now, local_offset, zones, display_events), {}};
     } catch (const std::exception& e) {
         return {{}, QString::fromUtf8(e.what())};
     } catch (...) {

@@ -2,12 +2,14 @@
 
 #include "overlay/clock_host.h"
 #include "overlay/clock_text.h"
+#include "overlay/x11_window_hints.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <QCursor>
 #include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -55,6 +57,8 @@ const MonitorSettings& ClockWindow::screen_settings() const
 void ClockWindow::init_ui()
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Showing the overlay must never take the keyboard from the window the user is typing in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     label = new QLabel(this);
@@ -74,13 +78,17 @@ void ClockWindow::apply_window_flags(Qt::WindowFlags flags)
     if (QWindow* native = windowHandle()) {
         native->setFlags(flags & ~Qt::WindowTransparentForInput);
         native->setFlags(flags);
+        // The xcb backend replaces the native window inside show() when the stays-on-top hint
+        // changed, after the show event asked for the states; the new window must ask too.
+        set_desktop_wide_hints(native);
     }
 }
 
 void ClockWindow::apply_style()
 {
     const AppSettings& app = manager.live_settings();
-    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowTransparentForInput;
+    Qt::WindowFlags flags
+        = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
     if (read_flag(value_or_default(app, keys::STAY_ON_TOP)))
         flags |= Qt::WindowStaysOnTopHint;
     apply_window_flags(flags);
@@ -114,10 +122,12 @@ void ClockWindow::update_time()
         static const QList<CalendarEvent> no_events;
         const EventsByMonitor& events = manager.latest_events();
         const auto it = events.constFind(monitor_idx_str);
-        const ClockTextResult text = compose_final_html(screen_settings(), is_hovering, manager.live_settings(), now,
-                                                        local_offset, it == events.constEnd() ? no_events : *it);
+        const ClockTextResult text
+            = compose_final_html(screen_settings(), is_hovering, manager.live_settings(), now, local_offset, zone_rules,
+                                 it == events.constEnd() ? no_events : *it);
         if (!text.error.isEmpty()) {
-            print_diagnostic(QStringLiteral("Clock update error: ") + text.error);
+            report_error(QStringLiteral("Clock update error: ") + text.error);
+            place_keeping_text();
             return;
         }
         if (text.html == last_displayed_html)
@@ -129,18 +139,40 @@ void ClockWindow::update_time()
         const QSize size(std::max(hint.width(), 160), std::max(hint.height(), 40));
         label->resize(size);
         resize(size);
-        move_to_position();
+        if (move_to_position())
+            reported_errors.clear();
         update();
     } catch (const std::exception& e) {
-        print_diagnostic(QStringLiteral("Clock update error: ") + QString::fromUtf8(e.what()));
+        report_error(QStringLiteral("Clock update error: ") + QString::fromUtf8(e.what()));
     }
 }
 
-void ClockWindow::move_to_position()
+void ClockWindow::place_keeping_text()
+{
+    // Without a text of its own the panel would sit where the platform put it, mid-screen; its
+    // corner does not depend on the text.
+    const QSize size = this->size().expandedTo(QSize(160, 40));
+    if (size != this->size()) {
+        label->resize(size);
+        resize(size);
+    }
+    move_to_position();
+}
+
+void ClockWindow::report_error(const QString& line)
+{
+    // An error that lasts would otherwise print its line on every tick.
+    if (reported_errors.contains(line))
+        return;
+    reported_errors.insert(line);
+    print_diagnostic(line);
+}
+
+bool ClockWindow::move_to_position()
 {
     if (!target_screen) {
-        print_diagnostic(QStringLiteral("Clock update error: display %1 is no longer connected").arg(monitor_idx_str));
-        return;
+        report_error(QStringLiteral("Clock update error: display %1 is no longer connected").arg(monitor_idx_str));
+        return false;
     }
     const MonitorSettings& ms = screen_settings();
     const long long mx = read_or_default(read_whole_number, ms, keys::MARGIN_X);
@@ -170,6 +202,7 @@ void ClockWindow::move_to_position()
     // Margins are not clamped to the work area, only to what a window coordinate can hold.
     constexpr long long limit = 1'000'000;
     move(static_cast<int>(std::clamp(x, -limit, limit)), static_cast<int>(std::clamp(y, -limit, limit)));
+    return true;
 }
 
 void ClockWindow::check_hover_state()
@@ -186,6 +219,16 @@ void ClockWindow::check_hover_state()
         is_hovering = inside;
         apply_style();
     }
+}
+
+bool ClockWindow::event(QEvent* event)
+{
+    // Sent before the native window is mapped, at the first show and again after every flag
+    // change (which hides the window). Window managers drop these states from a withdrawn
+    // window, so each map asks anew.
+    if (event->type() == QEvent::Show && windowHandle())
+        set_desktop_wide_hints(windowHandle());
+    return QWidget::event(event);
 }
 
 void ClockWindow::paintEvent(QPaintEvent*)

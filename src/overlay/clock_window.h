@@ -1,9 +1,11 @@
 #pragma once
 
+#include "overlay/zone_table.h"
 #include "settings/records.h"
 
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -29,7 +31,7 @@ public:
 
     void apply_style();
     void update_time();
-    void move_to_position();
+    bool move_to_position(); // false when the window has no display to be placed on
     void check_hover_state();
 
     const QString monitor_idx_str;
@@ -42,19 +44,24 @@ public:
     QScreen* display() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void init_ui();
     void apply_window_flags(Qt::WindowFlags flags);
+    void place_keeping_text();
+    void report_error(const QString& line);
 
     const std::string monitor_key; // monitor_idx_str as the settings map spells it
     QPointer<QScreen> target_screen; // cleared by Qt when the display goes away
     ClockHost& manager;
+    const ZoneRules zone_rules = load_zone_rules(); // read once per window, not on every tick
     bool is_hovering = false;
     QColor bg_color_obj{0, 0, 0, 128};
     qreal border_radius = 10;
     QString last_displayed_html;
+    QSet<QString> reported_errors; // printed since the last good update, each once
     QVBoxLayout* layout = nullptr;
     QLabel* label = nullptr;
     QTimer* hover_timer = nullptr;

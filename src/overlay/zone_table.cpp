@@ -1,6 +1,9 @@
 #include "overlay/zone_table.h"
 
+#include <QDateTime>
+
 #include <cmath>
+#include <utility>
 
 const std::array<ZoneChoice, 31> TIMEZONES{{
     {"PCのローカル時刻 (標準)", "local"},
@@ -68,12 +71,29 @@ const std::array<ZoneOffset, 29> TZ_OFFSETS{{
     {"UTC", 0},
 }};
 
-std::optional<long long> zone_offset_seconds(std::string_view zone_id)
+ZoneRules load_zone_rules()
+{
+    ZoneRules rules;
+    for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row) {
+        const std::string_view id = TZ_OFFSETS[row].zone_id;
+        QTimeZone zone(QByteArray(id.data(), static_cast<qsizetype>(id.size())));
+        if (zone.isValid())
+            rules[row] = std::move(zone);
+    }
+    return rules;
+}
+
+std::optional<long long> zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at,
+                                             const ZoneRules& rules)
 {
     // 29 short comparisons: cheaper per render than building and probing a map.
-    for (const ZoneOffset& row : TZ_OFFSETS) {
-        if (row.zone_id == zone_id)
-            return std::llround(row.hours * 3600.0);
+    for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row) {
+        if (TZ_OFFSETS[row].zone_id != zone_id)
+            continue;
+        if (rules[row].isValid())
+            return rules[row].offsetFromUtc(
+                QDateTime::fromSecsSinceEpoch(at.time_since_epoch().count(), Qt::UTC));
+        return std::llround(TZ_OFFSETS[row].hours * 3600.0);
     }
     return std::nullopt;
 }

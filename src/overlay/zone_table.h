@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QTimeZone>
+
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -11,7 +14,7 @@ struct ZoneChoice
     std::string_view zone_id;
 };
 
-// A zone id with its offset from UTC in hours; fixed all year, no daylight-saving time.
+// A zone id with its standard offset from UTC in hours, used where the system does not know the zone.
 struct ZoneOffset
 {
     std::string_view zone_id;
@@ -24,5 +27,12 @@ extern const std::array<ZoneChoice, 31> TIMEZONES;
 // Fixed offsets of every choice but "local" and "custom".
 extern const std::array<ZoneOffset, 29> TZ_OFFSETS;
 
-// The fixed offset of `zone_id`, in seconds; nothing for "local", "custom" and unknown ids.
-std::optional<long long> zone_offset_seconds(std::string_view zone_id);
+// The system's rules for the zones of TZ_OFFSETS, in table order; a zone the system does not know
+// is left invalid.
+using ZoneRules = std::array<QTimeZone, TZ_OFFSETS.size()>;
+ZoneRules load_zone_rules();
+
+// The offset of `zone_id` at `at`, in seconds: from its rules in `rules` with daylight-saving time,
+// else the table's fixed offset; nothing for "local", "custom" and ids not in the table.
+std::optional<long long> zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at,
+                                             const ZoneRules& rules);

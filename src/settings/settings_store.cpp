@@ -3,6 +3,7 @@
 #include "settings/diagnostics.h"
 #include "settings/json_format.h"
 #include "settings/setting_keys.h"
+#include "settings/user_home.h"
 #include "settings/value_readers.h"
 
 #include <QDateTime>
@@ -109,7 +110,7 @@ AppSettings fresh_settings(const QString& path)
 QString get_settings_path()
 {
     const QString appdata = qEnvironmentVariable("APPDATA");
-    const QString folder = appdata.isEmpty() ? QDir(QDir::homePath()).filePath(QStringLiteral(".Veltrino"))
+    const QString folder = appdata.isEmpty() ? QDir(user_home_folder()).filePath(QStringLiteral(".Veltrino"))
                                              : QDir(appdata).filePath(QStringLiteral("Veltrino"));
     // A folder that cannot be made is no reason to stop; the first save will say so.
     QDir().mkpath(folder);

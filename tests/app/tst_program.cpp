@@ -10,13 +10,23 @@
 namespace {
 
 // Starts the built program with its settings under `dir`.
-void start(QProcess& process, const TempSettingsDir& dir)
+void start(QProcess& process, const TempSettingsDir& dir, const QStringList& arguments = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("APPDATA", dir.root());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.root());
-    process.start(QStringLiteral(VELTRINO_BINARY), QStringList{});
+    process.start(QStringLiteral(VELTRINO_BINARY), arguments);
+}
+
+// The offscreen platform has no tray, so a started program says where the settings are.
+void verify_only_the_no_tray_line(const QByteArray& output, const TempSettingsDir& dir)
+{
+    const QList<QByteArray> lines = output.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1], QByteArray());
+    QVERIFY2(lines[0].startsWith("No system tray available: "), lines[0].constData());
+    QVERIFY2(lines[0].endsWith(dir.settings_file().toLocal8Bit()), lines[0].constData());
 }
 
 // Waits until the running program has written its first-start settings file.
@@ -56,6 +66,8 @@ private slots:
     void termination_signal_ends_with_status_zero_data();
     void termination_signal_ends_with_status_zero();
     void start_after_crash_runs();
+    void informational_options_data();
+    void informational_options();
 };
 
 void TestProgram::second_start_ends_at_once()
@@ -101,7 +113,7 @@ void TestProgram::termination_signal_ends_with_status_zero()
     QCOMPARE(program.state(), QProcess::NotRunning);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    verify_only_the_no_tray_line(program.readAllStandardOutput(), dir);
 }
 
 void TestProgram::start_after_crash_runs()
@@ -120,6 +132,42 @@ void TestProgram::start_after_crash_runs()
     QVERIFY(wait_until_running(next, dir));
     finish(next, SIGTERM);
     QCOMPARE(next.exitCode(), 0);
+}
+
+void TestProgram::informational_options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output_start");
+
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: ");
+    QTest::newRow("-h") << QStringList{"-h"} << QByteArray("Usage: ");
+    QTest::newRow("--version") << QStringList{"--version"} << QByteArray("veltrino 1.0.2\n");
+    QTest::newRow("-v with a Qt option") << QStringList{"-platform", "offscreen", "-v"}
+                                         << QByteArray("veltrino 1.0.2\n");
+}
+
+void TestProgram::informational_options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output_start);
+
+    // An instance runs: an answer despite it shows the lock is not consulted.
+    TempSettingsDir running_dir;
+    QProcess running;
+    start(running, running_dir);
+    QVERIFY(wait_until_running(running, running_dir));
+
+    TempSettingsDir dir;
+    QProcess asked;
+    start(asked, dir, arguments);
+    QVERIFY(asked.waitForFinished(10000));
+    QCOMPARE(asked.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(asked.exitCode(), 0);
+    const QByteArray output = asked.readAllStandardOutput();
+    QVERIFY2(output.startsWith(output_start), output.constData());
+    QVERIFY2(!QFileInfo::exists(dir.root() + "/Veltrino"), "the settings folder was made");
+
+    finish(running, SIGTERM);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

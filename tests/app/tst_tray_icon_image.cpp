@@ -154,7 +154,7 @@ void TestTrayIconImage::icon_file_lookup_data()
 {
     QTest::addColumn<bool>("has_ico");
     QTest::addColumn<bool>("has_png");
-    QTest::addColumn<QColor>("expected"); // invalid: an empty icon
+    QTest::addColumn<QColor>("expected"); // invalid: the icon compiled into the program
 
     QTest::newRow("both: ico wins") << true << true << QColor(Qt::red);
     QTest::newRow("only ico") << true << false << QColor(Qt::red);
@@ -181,9 +181,10 @@ void TestTrayIconImage::icon_file_lookup()
 
     const QIcon icon = load_tray_base_icon();
     if (!expected.isValid()) {
-        QVERIFY(icon.isNull());
-        // Without files the badge sits on a transparent square.
-        QCOMPARE(draw_badge_image(icon, 2).pixelColor(5, 60).alpha(), 0);
+        // Started where no icon file lies, the tray still shows the program's icon.
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(QSize(64, 64), 1.0).toImage(), compiled_tray_icon().pixmap(QSize(64, 64), 1.0).toImage());
+        QCOMPARE(draw_badge_image(icon, 2), draw_badge_image(compiled_tray_icon(), 2));
         return;
     }
     QCOMPARE(icon.pixmap(QSize(32, 32), 1.0).toImage().pixelColor(16, 16), expected);
@@ -198,7 +199,8 @@ void TestTrayIconImage::icon_file_lookup_is_repeated_on_every_call()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir::setCurrent(dir.path()));
-    QVERIFY(load_tray_base_icon().isNull());
+    const QImage compiled = compiled_tray_icon().pixmap(QSize(32, 32), 1.0).toImage();
+    QCOMPARE(load_tray_base_icon().pixmap(QSize(32, 32), 1.0).toImage(), compiled);
 
     QVERIFY(solid_image(Qt::green).save(dir.filePath("icon.png"), "PNG"));
     QCOMPARE(load_tray_base_icon().pixmap(QSize(32, 32), 1.0).toImage().pixelColor(16, 16), QColor(Qt::green));
@@ -208,6 +210,9 @@ void TestTrayIconImage::icon_file_lookup_is_repeated_on_every_call()
 
     QVERIFY(QFile::remove(dir.filePath("icon.ico")));
     QCOMPARE(load_tray_base_icon().pixmap(QSize(32, 32), 1.0).toImage().pixelColor(16, 16), QColor(Qt::green));
+
+    QVERIFY(QFile::remove(dir.filePath("icon.png")));
+    QCOMPARE(load_tray_base_icon().pixmap(QSize(32, 32), 1.0).toImage(), compiled);
 }
 
 void TestTrayIconImage::shipped_icon_holds_every_size()
@@ -225,6 +230,9 @@ void TestTrayIconImage::shipped_icon_holds_every_size()
 
     const QImage png(QStringLiteral(VELTRINO_TEST_DATA "/../../resources/icon.png"));
     QCOMPARE(png.size(), QSize(256, 256));
+    // The compiled-in fallback is the same picture.
+    const QImage compiled = compiled_tray_icon().pixmap(QSize(256, 256), 1.0).toImage();
+    QCOMPARE(compiled.convertToFormat(QImage::Format_ARGB32), png.convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestTrayIconImage::resource_directory_choice_data()

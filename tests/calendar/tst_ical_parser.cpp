@@ -33,7 +33,6 @@ private slots:
     void reads_fixtures();
     void every_fixture_has_expectations();
     void keeps_text_order_among_many_equal_starts();
-    void uses_the_current_clock();
 };
 
 namespace {
@@ -64,16 +63,16 @@ struct Outcome
 
 // Runs the parser on text, or on bytes, and keeps the lines it writes.
 template <typename Feed>
-Outcome parse_capturing(const Feed& feed, system_clock::time_point now, seconds offset)
+Outcome parse_capturing(const Feed& feed, system_clock::time_point now, const QTimeZone& machine_zone)
 {
     StdoutCapture capture;
     if (!capture.is_active())
         qFatal("cannot redirect standard output");
     Outcome outcome;
     if constexpr (std::is_same_v<Feed, QByteArray>)
-        outcome.events = parse_ical_utf8(feed, now, offset);
+        outcome.events = parse_ical_utf8(feed, now, machine_zone);
     else
-        outcome.events = parse_ical_text(feed, now, offset);
+        outcome.events = parse_ical_text(feed, now, machine_zone);
     outcome.diagnostics = capture.take_lines();
     return outcome;
 }
@@ -199,12 +198,16 @@ void TestIcalParser::parses_data()
     QTest::newRow("lower-case tokyo is local")
         << timed(u"DTSTART;TZID=asia/tokyo:20240111T090000"_s) << -5 * HOUR
         << QStringList{u"2024-01-11T14:00:00Z 2024-01-11T15:00:00Z E"_s} << 0;
+    // A zone the system knows is read in that zone whatever the machine's offset.
     const QString paris = timed(u"DTSTART;TZID=Europe/Paris:20240111T090000"_s,
                                 u"DTEND;TZID=Europe/Paris:20240111T100000"_s);
-    QTest::newRow("Paris at offset 0") << paris << 0 << QStringList{NINE_TO_TEN + u"E"_s} << 0;
-    QTest::newRow("Paris at offset +9") << paris << 9 * HOUR << tokyo_in_utc << 0;
-    QTest::newRow("Paris at offset -5") << paris << -5 * HOUR
-                                        << QStringList{u"2024-01-11T14:00:00Z 2024-01-11T15:00:00Z E"_s} << 0;
+    const QStringList paris_in_utc{u"2024-01-11T08:00:00Z 2024-01-11T09:00:00Z E"_s};
+    QTest::newRow("Paris at offset 0") << paris << 0 << paris_in_utc << 0;
+    QTest::newRow("Paris at offset +9") << paris << 9 * HOUR << paris_in_utc << 0;
+    QTest::newRow("Paris at offset -5") << paris << -5 * HOUR << paris_in_utc << 0;
+    QTest::newRow("unknown TZID at offset -5")
+        << timed(u"DTSTART;TZID=Custom Zone:20240111T090000"_s) << -5 * HOUR
+        << QStringList{u"2024-01-11T14:00:00Z 2024-01-11T15:00:00Z E"_s} << 0;
     QTest::newRow("floating time at offset +1") << timed(u"DTSTART:20240111T090000"_s) << HOUR
                                                 << QStringList{u"2024-01-11T08:00:00Z 2024-01-11T09:00:00Z E"_s} << 0;
     QTest::newRow("lower-case z is UTC") << timed(u"DTSTART:20240111T090000z"_s) << 9 * HOUR
@@ -314,7 +317,7 @@ void TestIcalParser::parses()
     QFETCH(QStringList, expected);
     QFETCH(int, error_lines);
 
-    const Outcome outcome = parse_capturing(text, NOW, seconds{offset});
+    const Outcome outcome = parse_capturing(text, NOW, QTimeZone(offset));
     QCOMPARE(describe(outcome.events), expected);
     QCOMPARE(outcome.diagnostics.size(), error_lines);
     for (const QString& line : outcome.diagnostics) {
@@ -323,7 +326,7 @@ void TestIcalParser::parses()
     }
 
     // The bytes of a download read the same, with the same lines.
-    const Outcome from_bytes = parse_capturing(text.toUtf8(), NOW, seconds{offset});
+    const Outcome from_bytes = parse_capturing(text.toUtf8(), NOW, QTimeZone(offset));
     QCOMPARE(describe(from_bytes.events), expected);
     QCOMPARE(from_bytes.diagnostics, outcome.diagnostics);
 }
@@ -343,7 +346,7 @@ void TestIcalParser::unescapes_like_four_replacements_in_order()
         expected.replace(u"\\;"_s, u";"_s);
         expected.replace(u"\\\\"_s, u"\\"_s);
         expected.replace(u"\\n"_s, u" "_s);
-        const QList<CalendarEvent> events = parse_ical_text(titled(u"SUMMARY:"_s + title), NOW, seconds{0});
+        const QList<CalendarEvent> events = parse_ical_text(titled(u"SUMMARY:"_s + title), NOW, QTimeZone::utc());
         QCOMPARE(events.size(), 1);
         QVERIFY2(events.front().title == expected, qPrintable(title));
     }
@@ -394,7 +397,7 @@ void TestIcalParser::survives_hostile_input()
     // A linear reader takes milliseconds here; one that rescans from the block start takes minutes.
     QElapsedTimer timer;
     timer.start();
-    const Outcome outcome = parse_capturing(text, NOW, seconds{0});
+    const Outcome outcome = parse_capturing(text, NOW, QTimeZone::utc());
     QVERIFY2(timer.elapsed() < 10000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
     QCOMPARE(outcome.diagnostics, QStringList());
 
@@ -404,7 +407,7 @@ void TestIcalParser::survives_hostile_input()
     const QByteArray bytes = text.toUtf8();
     if (QString::fromUtf8(bytes) == text) {
         timer.restart();
-        const Outcome from_bytes = parse_capturing(bytes, NOW, seconds{0});
+        const Outcome from_bytes = parse_capturing(bytes, NOW, QTimeZone::utc());
         QVERIFY2(timer.elapsed() < 10000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
         QCOMPARE(describe(from_bytes.events), expected);
         QCOMPARE(from_bytes.diagnostics, QStringList());
@@ -426,9 +429,9 @@ void TestIcalParser::finds_markers_and_names_at_every_alignment()
     const QString pad(padding, u'x');
     const QString text = pad + u"BEGIN:VEVENT"_s + pad + u"DTSTART:20240111T090000Z\n"_s + pad
                          + u"DTEND:20240111T100000Z\n"_s + pad + u"SUMMARY:T"_s + pad + u"END:VEVENT"_s;
-    QCOMPARE(describe(parse_ical_text(text, NOW, seconds{0})), QStringList{NINE_TO_TEN + u"T"_s + pad});
+    QCOMPARE(describe(parse_ical_text(text, NOW, QTimeZone::utc())), QStringList{NINE_TO_TEN + u"T"_s + pad});
     // Cut the end marker short: no block.
-    QCOMPARE(parse_ical_text(text.chopped(1), NOW, seconds{0}).size(), 0);
+    QCOMPARE(parse_ical_text(text.chopped(1), NOW, QTimeZone::utc()).size(), 0);
 }
 
 void TestIcalParser::reads_blocks_across_piece_ends_data()
@@ -445,8 +448,8 @@ void TestIcalParser::reads_blocks_across_piece_ends()
     // across that end once; then a block longer than several pieces.
     QFETCH(bool, from_bytes);
     const auto parse = [&](const QString& text) {
-        return describe(from_bytes ? parse_ical_utf8(text.toUtf8(), NOW, seconds{0})
-                                   : parse_ical_text(text, NOW, seconds{0}));
+        return describe(from_bytes ? parse_ical_utf8(text.toUtf8(), NOW, QTimeZone::utc())
+                                   : parse_ical_text(text, NOW, QTimeZone::utc()));
     };
     const QString split_block = u"BEGIN:VEVENT\r\nSUMMARY;LANGUAGE=ja:会議😀\r\n  😀 plan\\, B\r\n"
                                 u"DTST\r\n ART:20240111T\r\n\t090000Z\rDTEND:20240111T100000Z\nEND:VEV\r\n ENT\r\n"_s;
@@ -488,26 +491,21 @@ QList<FixtureCase> fixture_cases()
         u"2024-01-15T01:00:00Z 2024-01-15T01:30:00Z 週次定例"_s,
         u"2024-01-23T06:00:00Z 2024-01-23T06:30:00Z 週次定例（振替）"_s,
     };
-    // The quoted "(UTC+09:00) ..." zone gives one error line; the Berlin meeting follows the machine offset.
-    const auto outlook = [](const QString& berlin) {
-        return QStringList{u"2024-01-11T02:00:00Z 2024-01-11T03:00:00Z 1on1; 評価面談"_s, berlin + u" Berlin office sync"_s,
-                           u"2024-02-01T05:00:00Z 2024-02-01T06:00:00Z 月次報告会"_s};
-    };
-    const auto icloud = [](const QString& dinner) {
-        return QStringList{u"2024-01-10T22:00:00Z 2024-01-10T23:30:00Z 成田空港へ出発"_s,
-                           u"2024-01-11T16:00:00Z 2024-01-11T17:00:00Z Appel avec l’équipe"_s,
-                           dinner + u" Dîner chez Léa"_s};
-    };
+    // The quoted "(UTC+09:00) ..." zone gives one error line; the Berlin meeting names its zone
+    // by its Windows name, so it does not follow the machine.
+    const QStringList outlook{u"2024-01-11T02:00:00Z 2024-01-11T03:00:00Z 1on1; 評価面談"_s,
+                              u"2024-01-12T08:00:00Z 2024-01-12T09:00:00Z Berlin office sync"_s,
+                              u"2024-02-01T05:00:00Z 2024-02-01T06:00:00Z 月次報告会"_s};
+    const QStringList icloud{u"2024-01-10T22:00:00Z 2024-01-10T23:30:00Z 成田空港へ出発"_s,
+                             u"2024-01-11T16:00:00Z 2024-01-11T17:00:00Z Appel avec l’équipe"_s,
+                             u"2024-01-13T18:30:00Z 2024-01-13T20:00:00Z Dîner chez Léa"_s};
     return {
         {"google at offset 0", u"feed_google.ics"_s, 0, google, 0},
         {"google at offset -5", u"feed_google.ics"_s, -5 * HOUR, google, 0},
-        {"outlook at offset 0", u"feed_outlook.ics"_s, 0,
-         outlook(u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z"_s), 1},
-        {"outlook at offset +1", u"feed_outlook.ics"_s, HOUR,
-         outlook(u"2024-01-12T08:00:00Z 2024-01-12T09:00:00Z"_s), 1},
-        {"icloud at offset 0", u"feed_icloud.ics"_s, 0, icloud(u"2024-01-13T19:30:00Z 2024-01-13T21:00:00Z"_s), 0},
-        {"icloud at offset +1", u"feed_icloud.ics"_s, HOUR, icloud(u"2024-01-13T18:30:00Z 2024-01-13T20:00:00Z"_s),
-         0},
+        {"outlook at offset 0", u"feed_outlook.ics"_s, 0, outlook, 1},
+        {"outlook at offset +9", u"feed_outlook.ics"_s, 9 * HOUR, outlook, 1},
+        {"icloud at offset 0", u"feed_icloud.ics"_s, 0, icloud, 0},
+        {"icloud at offset -5", u"feed_icloud.ics"_s, -5 * HOUR, icloud, 0},
         {"all-day holidays", u"feed_holidays_ja.ics"_s, 9 * HOUR, {}, 0},
     };
 }
@@ -534,10 +532,10 @@ void TestIcalParser::reads_fixtures()
     QFile feed(QStringLiteral(VELTRINO_TEST_DATA) + u'/' + file);
     QVERIFY2(feed.open(QIODevice::ReadOnly), qPrintable(feed.fileName()));
     const QByteArray bytes = feed.readAll();
-    const Outcome outcome = parse_capturing(QString::fromUtf8(bytes), NOW, seconds{offset});
+    const Outcome outcome = parse_capturing(QString::fromUtf8(bytes), NOW, QTimeZone(offset));
     QCOMPARE(describe(outcome.events), expected);
     QCOMPARE(outcome.diagnostics.size(), error_lines);
-    const Outcome from_bytes = parse_capturing(bytes, NOW, seconds{offset});
+    const Outcome from_bytes = parse_capturing(bytes, NOW, QTimeZone(offset));
     QCOMPARE(describe(from_bytes.events), expected);
     QCOMPARE(from_bytes.diagnostics, outcome.diagnostics);
 }
@@ -563,7 +561,7 @@ void TestIcalParser::keeps_text_order_among_many_equal_starts()
         const QString start = base.addSecs((19999 - i) % 100 * 60).toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
         feed += u"BEGIN:VEVENT\r\nSUMMARY:%1\r\nDTSTART:%2\r\nEND:VEVENT\r\n"_s.arg(i).arg(start);
     }
-    const QList<CalendarEvent> events = parse_ical_text(feed, NOW, seconds{0});
+    const QList<CalendarEvent> events = parse_ical_text(feed, NOW, QTimeZone::utc());
     QCOMPARE(events.size(), 20000);
     QCOMPARE(events.front().title, u"99"_s);
     QCOMPARE(events.front().start, sys_days{2024y / January / 11} + hours{9});
@@ -575,20 +573,6 @@ void TestIcalParser::keeps_text_order_among_many_equal_starts()
         if (previous.start == current.start)
             QVERIFY(previous.title.toInt() < current.title.toInt());
     }
-}
-
-void TestIcalParser::uses_the_current_clock()
-{
-    // Ended long ago, runs until far ahead, and a floating time read at the machine's offset.
-    const QString text = calendar({block({u"SUMMARY:Past"_s, u"DTSTART:20000101T000000Z"_s}),
-                                   block({u"SUMMARY:Future"_s, u"DTSTART:29990101T000000Z"_s}),
-                                   block({u"SUMMARY:Floating"_s, u"DTSTART:29990101T000000"_s})});
-    const QList<CalendarEvent> events = parse_ical_text(text);
-    const seconds offset{QDateTime::currentDateTime().offsetFromUtc()};
-    const sys_seconds future = sys_days{2999y / January / 1};
-    QCOMPARE(events.size(), 2);
-    QCOMPARE(events.count(CalendarEvent{u"Future"_s, future, future + hours{1}}), 1);
-    QCOMPARE(events.count(CalendarEvent{u"Floating"_s, future - offset, future - offset + hours{1}}), 1);
 }
 
 QTEST_APPLESS_MAIN(TestIcalParser)

@@ -80,11 +80,18 @@ TimePoint utc(year_month_day day, seconds time_of_day)
     return sys_days{day} + time_of_day;
 }
 
+// The system's rules for the table's zones, read once for the whole run.
+const ZoneRules& system_zones()
+{
+    static const ZoneRules rules = load_zone_rules();
+    return rules;
+}
+
 ClockTextResult compose(const MonitorSettings& settings, TimePoint now = NOW, seconds local_offset = 0s,
                         bool hovering = false, const AppSettings& app = DEFAULT_SETTINGS,
                         const QList<CalendarEvent>& events = {})
 {
-    return compose_final_html(settings, hovering, app, now, local_offset, events);
+    return compose_final_html(settings, hovering, app, now, local_offset, system_zones(), events);
 }
 
 } // namespace
@@ -95,6 +102,8 @@ class TestClockText : public QObject
 
 private slots:
     void zone_table();
+    void table_zones_keep_the_zone_time_data();
+    void table_zones_keep_the_zone_time();
 
     void clock_text_data();
     void clock_text();
@@ -115,11 +124,77 @@ void TestClockText::zone_table()
     // Every row but the first two has its fixed offset, in table order.
     for (std::size_t row = 2; row < TIMEZONES.size(); ++row)
         QCOMPARE(TZ_OFFSETS[row - 2].zone_id, TIMEZONES[row].zone_id);
-    QCOMPARE(zone_offset_seconds("Asia/Kolkata"), std::optional<long long>(5 * 3600 + 30 * 60));
-    QCOMPARE(zone_offset_seconds("America/Sao_Paulo"), std::optional<long long>(-3 * 3600));
-    QCOMPARE(zone_offset_seconds("local"), std::nullopt);
-    QCOMPARE(zone_offset_seconds("custom"), std::nullopt);
-    QCOMPARE(zone_offset_seconds("asia/tokyo"), std::nullopt);
+    // The system knows every zone of the table here; the fixed offsets stand in where it does not.
+    for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row)
+        QVERIFY2(system_zones()[row].isValid(), TZ_OFFSETS[row].zone_id.data());
+    const ZoneRules unknown{};
+    QCOMPARE(zone_offset_seconds("Asia/Kolkata", NOW, unknown), std::optional<long long>(5 * 3600 + 30 * 60));
+    QCOMPARE(zone_offset_seconds("America/Sao_Paulo", NOW, unknown), std::optional<long long>(-3 * 3600));
+    for (const ZoneRules* rules : {&unknown, &system_zones()}) {
+        QCOMPARE(zone_offset_seconds("local", NOW, *rules), std::nullopt);
+        QCOMPARE(zone_offset_seconds("custom", NOW, *rules), std::nullopt);
+        QCOMPARE(zone_offset_seconds("asia/tokyo", NOW, *rules), std::nullopt);
+    }
+}
+
+void TestClockText::table_zones_keep_the_zone_time_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<TimePoint>("now");
+    QTest::addColumn<bool>("system_knows_zones");
+    QTest::addColumn<QString>("expected");
+
+    struct Row
+    {
+        const char* zone;
+        const char* january; // at 12:00:00 UTC on 15 January 2024
+        const char* july;    // and on 15 July 2024
+    };
+    const Row rows[] = {
+        {"Europe/London", "12:00:00", "13:00:00"},       {"Europe/Paris", "13:00:00", "14:00:00"},
+        {"Europe/Berlin", "13:00:00", "14:00:00"},       {"Europe/Rome", "13:00:00", "14:00:00"},
+        {"America/New_York", "07:00:00", "08:00:00"},    {"America/Chicago", "06:00:00", "07:00:00"},
+        {"America/Denver", "05:00:00", "06:00:00"},      {"America/Los_Angeles", "04:00:00", "05:00:00"},
+        {"America/Anchorage", "03:00:00", "04:00:00"},   {"America/Vancouver", "04:00:00", "05:00:00"},
+        {"America/Toronto", "07:00:00", "08:00:00"},     {"Australia/Sydney", "23:00:00", "22:00:00"},
+        {"Pacific/Auckland", "01:00:00", "00:00:00"},    {"Africa/Cairo", "14:00:00", "15:00:00"},
+        {"Asia/Tokyo", "21:00:00", "21:00:00"},          {"Asia/Kolkata", "17:30:00", "17:30:00"},
+        {"America/Sao_Paulo", "09:00:00", "09:00:00"},   {"UTC", "12:00:00", "12:00:00"},
+    };
+    const TimePoint january = utc(2024y / January / 15, 12h);
+    const TimePoint july = utc(2024y / July / 15, 12h);
+    for (const Row& row : rows) {
+        QTest::addRow("%s January", row.zone) << QString(row.zone) << january << true << QString(row.january);
+        QTest::addRow("%s July", row.zone) << QString(row.zone) << july << true << QString(row.july);
+    }
+    // London moves to BST at 01:00 UTC on 31 March 2024 and back at 01:00 UTC on 27 October.
+    QTest::newRow("London before spring change")
+        << "Europe/London" << utc(2024y / March / 31, 59min + 59s) << true << "00:59:59";
+    QTest::newRow("London at spring change") << "Europe/London" << utc(2024y / March / 31, 1h) << true << "02:00:00";
+    QTest::newRow("London before autumn change")
+        << "Europe/London" << utc(2024y / October / 27, 59min + 59s) << true << "01:59:59";
+    QTest::newRow("London at autumn change") << "Europe/London" << utc(2024y / October / 27, 1h) << true
+                                             << "01:00:00";
+    // A system without the zones falls back to the table's offsets, daylight-saving time or not.
+    QTest::newRow("London unknown to the system") << "Europe/London" << july << false << "12:00:00";
+    QTest::newRow("New York unknown to the system") << "America/New_York" << july << false << "07:00:00";
+    QTest::newRow("Kolkata unknown to the system") << "Asia/Kolkata" << july << false << "17:30:00";
+}
+
+void TestClockText::table_zones_keep_the_zone_time()
+{
+    QFETCH(QString, zone);
+    QFETCH(TimePoint, now);
+    QFETCH(bool, system_knows_zones);
+    QFETCH(QString, expected);
+
+    const ZoneRules unknown{};
+    // A local offset that matches none of the zones, so a clock that fell back to it shows.
+    const ClockTextResult result = compose_final_html(time_only({{"timezone", zone.toStdString()}}), false,
+                                                      DEFAULT_SETTINGS, now, 3h + 17min,
+                                                      system_knows_zones ? system_zones() : unknown, {});
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.html, WHITE_BLOCK + expected + QStringLiteral("</div>"));
 }
 
 // The text inside the clock block; the block itself is pinned by the whole-text rows.
@@ -131,8 +206,6 @@ void TestClockText::clock_text_data()
     QTest::addColumn<QString>("expected");
 
     const TimePoint now = NOW;
-    const TimePoint july = utc(2024y / July / 15, 12h);
-    const TimePoint january = utc(2024y / January / 15, 12h);
     const MonitorSettings defaults = DEFAULT_MONITOR_SETTINGS;
     const ordered_json twelve_hour{{"use_24hour", false}, {"show_seconds", false}};
     const ordered_json twelve_hour_seconds{{"use_24hour", false}, {"show_seconds", true}};
@@ -172,10 +245,6 @@ void TestClockText::clock_text_data()
     QTest::newRow("table ignores unreadable offset_hours")
         << time_only({{"timezone", "Asia/Tokyo"}, {"offset_hours", "x"}}) << now << 0 << "14:03:09";
     QTest::newRow("Kolkata +5:30") << time_only({{"timezone", "Asia/Kolkata"}}) << now << 0 << "10:33:09";
-    QTest::newRow("London in July stays UTC")
-        << time_only({{"timezone", "Europe/London"}}) << july << 3600 << "12:00:00";
-    QTest::newRow("New York in July") << time_only({{"timezone", "America/New_York"}}) << july << 0 << "07:00:00";
-    QTest::newRow("New York in January") << time_only({{"timezone", "America/New_York"}}) << january << 0 << "07:00:00";
     QTest::newRow("empty id is local") << time_only({{"timezone", ""}}) << now << 2 * 3600 << "07:03:09";
     QTest::newRow("missing id is local") << time_only({}) << now << -4 * 3600 << "01:03:09";
     QTest::newRow("unknown id is UTC") << time_only({{"timezone", "Mars/Olympus"}}) << now << 2 * 3600 << "05:03:09";

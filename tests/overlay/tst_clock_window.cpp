@@ -1,5 +1,6 @@
 #include "overlay/clock_window.h"
 #include "support/fake_clock_host.h"
+#include "support/stdout_capture.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -52,6 +53,7 @@ private slots:
     void stay_on_top_toggles_flags();
     void same_text_touches_nothing();
     void keeps_minimum_size();
+    void unshowable_text_keeps_its_corner();
 };
 
 void TestClockWindow::initTestCase()
@@ -255,6 +257,50 @@ void TestClockWindow::keeps_minimum_size()
     window.apply_style();
     QVERIFY(window.width() > 160);
     QVERIFY(window.height() > 40);
+}
+
+void TestClockWindow::unshowable_text_keeps_its_corner()
+{
+    StdoutCapture out;
+    QVERIFY(out.is_active());
+    const auto program_lines = [&] {
+        QStringList lines = out.take_lines();
+        lines.removeIf([](const QString& line) { return line.startsWith("QWARN") || line.startsWith("QDEBUG"); });
+        return lines;
+    };
+
+    // A hand-edited file: the clocks are not a list.
+    FakeClockHost host;
+    host.settings["monitors"]["1"] = ordered_json{{"clocks", "Tokyo"}, {"position", "top-right"}};
+    ClockWindow window("1", secondary_screen(), host);
+    QVERIFY(window.text_label()->text().isEmpty());
+    QVERIFY(window.width() >= 160 && window.height() >= 40);
+    QCOMPARE(window.pos(), QPoint(1280 + 1024 - window.width() - 20, 200 + 20));
+
+    for (int tick = 0; tick < 5; ++tick)
+        window.update_time();
+    QCOMPARE(program_lines(), QStringList{"Clock update error: clocks is not a list"});
+
+    // The corner follows the settings even while the text cannot be shown.
+    host.settings["monitors"]["1"]["position"] = "bottom-left";
+    window.apply_style();
+    QCOMPARE(window.pos(), QPoint(1280 + 20, 200 + 768 - window.height() - 20));
+
+    // Another error is a line of its own, once.
+    host.settings["monitors"]["1"]["clocks"] = ordered_json::array({5});
+    for (int tick = 0; tick < 3; ++tick)
+        window.update_time();
+    QCOMPARE(program_lines(), QStringList{"Clock update error: clock entry is not a record"});
+
+    // Once mended the text shows; a later fault is reported afresh.
+    host.settings["monitors"]["1"].erase("clocks");
+    window.apply_style();
+    QVERIFY(window.text_label()->text().contains("日本"));
+    QCOMPARE(program_lines(), QStringList());
+    host.settings["monitors"]["1"]["clocks"] = "Tokyo";
+    window.apply_style();
+    window.update_time();
+    QCOMPARE(program_lines(), QStringList{"Clock update error: clocks is not a list"});
 }
 
 QTEST_MAIN(TestClockWindow)

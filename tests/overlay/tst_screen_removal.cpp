@@ -1,35 +1,21 @@
 #include "overlay/clock_window.h"
 #include "support/fake_clock_host.h"
+#include "support/plugged_screen.h"
 #include "support/stdout_capture.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
-#include <qpa/qplatformscreen.h>
-#include <qpa/qwindowsysteminterface.h>
 
 using nlohmann::ordered_json;
 
 namespace {
 
 // A display that comes and goes, with a work area smaller than the screen (a top panel).
-class PluggedScreen : public QPlatformScreen
-{
-public:
-    QRect geometry() const override { return {2000, 0, 800, 600}; }
-    QRect availableGeometry() const override { return {2000, 50, 800, 550}; }
-    int depth() const override { return 32; }
-    QImage::Format format() const override { return QImage::Format_ARGB32_Premultiplied; }
-};
-
 QScreen* plug_screen()
 {
-    const auto before = QGuiApplication::screens().size();
-    QWindowSystemInterface::handleScreenAdded(new PluggedScreen);
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return screens.size() > before ? screens.last() : nullptr;
+    return ::plug_screen({2000, 0, 800, 600}, {2000, 50, 800, 550});
 }
 
 } // namespace
@@ -56,7 +42,7 @@ void TestScreenRemoval::places_in_work_area_of_its_screen()
         window.apply_style();
         QCOMPARE(window.pos(), QPoint(2000, 50));
     }
-    QWindowSystemInterface::handleScreenRemoved(screen->handle());
+    unplug_screen(screen);
 }
 
 void TestScreenRemoval::removed_screen_is_never_touched()
@@ -67,21 +53,23 @@ void TestScreenRemoval::removed_screen_is_never_touched()
     ClockWindow window("1", screen, host);
     const QPoint place = window.pos();
 
-    QWindowSystemInterface::handleScreenRemoved(screen->handle());
+    unplug_screen(screen);
     QVERIFY(!window.display());
 
-    // A new text would need placing: the update reports it and the window stays put.
+    // A new text would need placing: the update reports it and the window stays put, with one
+    // line however many updates follow.
     StdoutCapture out;
     QVERIFY(out.is_active());
     host.settings["monitors"]["1"] = ordered_json{{"font_size", 60}};
     window.apply_style();
-    window.update_time();
+    for (int tick = 0; tick < 5; ++tick) {
+        host.settings["monitors"]["1"]["font_size"] = 60 + tick;
+        window.update_time();
+    }
     // Qt Test writes its own warnings to the same output; only the program's lines count.
     QStringList lines = out.take_lines();
     lines.removeIf([](const QString& line) { return line.startsWith("QWARN") || line.startsWith("QDEBUG"); });
-    QVERIFY2(!lines.isEmpty(), "the failed placement prints its line");
-    for (const QString& line : lines)
-        QVERIFY2(line.startsWith("Clock update error: "), qPrintable(line));
+    QCOMPARE(lines, QStringList{"Clock update error: display 1 is no longer connected"});
     QCOMPARE(window.pos(), place);
 }
 

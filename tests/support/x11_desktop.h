@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcess>
+
+// The programs of a desktop session that X11 tests need, run on the test's display and ended
+// with the object: a window manager (openbox) and a system tray (trayer).
+class X11Desktop
+{
+public:
+    X11Desktop() = default;
+    ~X11Desktop();
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    // True once the window manager has announced itself on the root window.
+    bool start_window_manager();
+    // Starts the tray at the bottom of the screen; whether Qt sees it is for the test to wait for.
+    bool start_tray();
+
+private:
+    QProcess window_manager_;
+    QProcess tray_;
+};

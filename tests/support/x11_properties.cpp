@@ -1,0 +1,52 @@
+#include "support/x11_properties.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QStringList window_arguments(quint64 window)
+{
+    if (window == 0)
+        return {QStringLiteral("-root")};
+    return {QStringLiteral("-id"), QString::number(window)};
+}
+
+} // namespace
+
+QString x11_property(quint64 window, const char* name)
+{
+    const QString output
+        = run(QStringLiteral("xprop"), window_arguments(window) + QStringList{QStringLiteral("-notype"), name});
+    // "NAME = value", "NAME: window id # 0x..." or "NAME:" and indented lines when set;
+    // "NAME:  not found." when not.
+    const QString rest = output.mid(static_cast<qsizetype>(qstrlen(name)));
+    if (rest.startsWith(QLatin1String(" = ")))
+        return rest.mid(3).trimmed();
+    if (!rest.startsWith(QLatin1Char(':')) || rest.startsWith(QLatin1String(":  not found.")))
+        return {};
+    return rest.mid(1).trimmed();
+}
+
+QList<quint64> x11_windows(quint64 window, const char* name)
+{
+    QList<quint64> windows;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (const QRegularExpressionMatch& match : id.globalMatch(x11_property(window, name)))
+        windows.append(match.captured().toULongLong(nullptr, 16));
+    return windows;
+}
+
+bool x11_is_viewable(quint64 window)
+{
+    return run(QStringLiteral("xwininfo"), window_arguments(window)).contains(QLatin1String("Map State: IsViewable"));
+}

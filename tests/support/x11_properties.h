@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// What panels, pagers and window managers see of X11 windows, read through xprop and xwininfo
+// on the display the test runs under. Window 0 is the root window.
+
+// The property's value as xprop prints it after its name (atoms and numbers joined by ", "),
+// empty when the property is not set.
+QString x11_property(quint64 window, const char* name);
+
+// The windows of a window-list property such as _NET_CLIENT_LIST.
+QList<quint64> x11_windows(quint64 window, const char* name);
+
+// Whether the window is mapped and all its ancestors too, so it can be seen.
+bool x11_is_viewable(quint64 window);
