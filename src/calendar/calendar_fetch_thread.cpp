@@ -6,6 +6,7 @@
 #include "settings/diagnostics.h"
 #include "settings/value_readers.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -18,8 +19,13 @@ using namespace std::chrono;
 namespace {
 
 constexpr double DEFAULT_INTERVAL_MINUTES = 5;
-constexpr int PASS_PAUSE_MS = 1000;
 constexpr QStringView WEBCAL_PREFIX = u"webcal://";
+
+// The machine's UTC offset at `instant`, for feed times that name no zone.
+seconds local_offset_at(system_clock::time_point instant)
+{
+    return seconds{QDateTime::fromSecsSinceEpoch(floor<seconds>(instant).time_since_epoch().count()).offsetFromUtc()};
+}
 
 } // namespace
 
@@ -63,10 +69,10 @@ QString rewrite_webcal(const QString& url)
     return url;
 }
 
-CalendarFetchThread::CalendarFetchThread(const AppSettings& settings, milliseconds fetch_timeout, QObject* parent)
+CalendarFetchThread::CalendarFetchThread(const AppSettings& settings, CalendarFetchOptions options, QObject* parent)
     : QThread(parent)
     , settings(settings)
-    , fetch_timeout(fetch_timeout)
+    , options(std::move(options))
 {
     // The signal crosses to the GUI thread by a queued connection, which must copy the map.
     qRegisterMetaType<EventsByMonitor>("EventsByMonitor");
@@ -105,7 +111,7 @@ void CalendarFetchThread::run()
     QNetworkAccessManager network;
 
     while (running) {
-        const long long pass_time = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+        const long long pass_time = floor<seconds>(options.clock()).time_since_epoch().count();
         AppSettings pass_settings;
         {
             QMutexLocker lock(&settings_mutex);
@@ -154,15 +160,21 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         HttpRequest request;
         request.url = QUrl(rewrite_webcal(url));
         request.headers = {{"User-Agent", ICAL_USER_AGENT}};
-        request.timeout = fetch_timeout;
-        const HttpResult result = send_http_request(network, request, &stop_requested);
+        request.timeout = options.fetch_timeout;
+        request.deadline = options.fetch_deadline;
+        request.max_body_bytes = options.max_feed_bytes;
+        HttpResult result = send_http_request(network, request, &stop_requested);
         if (!result.error.isEmpty()) {
             error = result.error;
             return {};
         }
         if (result.status != 200)
             return {};
-        return parse_ical_text(decode_utf8_replacing(result.body));
+        const QString text = decode_utf8_replacing(result.body);
+        // The text holds it all now; the bytes would only raise the parser's peak.
+        result.body = QByteArray();
+        const system_clock::time_point now = options.clock();
+        return parse_ical_text(text, now, local_offset_at(now));
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -174,7 +186,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
 void CalendarFetchThread::sleep_between_passes()
 {
     QMutexLocker lock(&sleep_mutex);
-    const QDeadlineTimer deadline(PASS_PAUSE_MS);
+    const QDeadlineTimer deadline(options.pass_pause);
     while (running && !deadline.hasExpired())
         sleep_wake.wait(&sleep_mutex, deadline);
 }
