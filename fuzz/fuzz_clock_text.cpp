@@ -25,7 +25,8 @@ constexpr long long NOW_EARLIEST = 0;           // 1970
 constexpr long long NOW_LATEST = 7'258'118'400; // 2200
 constexpr long long MOST_OFFSET = 14 * 3600;
 
-long long read_clamped(const AppSettings& record, std::string_view key, long long fallback, long long low, long long high)
+long long read_clamped(const AppSettings& record, std::string_view key, long long fallback, long long low,
+                       long long high)
 {
     const ordered_json* value = find_value(record, key);
     const std::optional<long long> number = value ? read_whole_number(*value) : std::nullopt;
@@ -53,7 +54,8 @@ QList<CalendarEvent> read_events(const AppSettings& record, sys_seconds now)
         };
         events.append({read_text(entry[0]), instant(entry[1]), instant(entry[2])});
     }
-    std::stable_sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
     return events;
 }
 

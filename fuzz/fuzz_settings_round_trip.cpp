@@ -27,7 +27,8 @@ QByteArray read_file(const QString& path)
 
 QStringList moved_aside()
 {
-    return QDir(settings_folder).entryList({QStringLiteral("clock_settings.json.broken-*")}, QDir::AllEntries | QDir::Hidden);
+    return QDir(settings_folder)
+        .entryList({QStringLiteral("clock_settings.json.broken-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
 } // namespace
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     silence_diagnostics();
     // Each save syncs to the disk; on a RAM file system that costs nothing.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString shm = QStringLiteral("/dev/shm");
+    const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
     settings_folder = QStringLiteral("%1/veltrino-fuzz-%2").arg(base).arg(QCoreApplication::applicationPid());
     QDir().mkpath(settings_folder);
     settings_path = settings_folder + QStringLiteral("/clock_settings.json");

@@ -31,9 +31,10 @@ bool is_answer(QNetworkReply::NetworkError error, int status)
 {
     if (error == QNetworkReply::NoError)
         return true;
-    const bool status_error = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-                              || error == QNetworkReply::ProtocolInvalidOperationError
-                              || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    using E = QNetworkReply::NetworkError;
+    const bool status_error = (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
+                              || error == E::ProtocolInvalidOperationError
+                              || (error >= E::InternalServerError && error <= E::UnknownServerError);
     return status_error && status >= 400;
 }
 
@@ -100,7 +101,8 @@ private:
         // read as garbage.
         const QByteArray coding = reply_.rawHeader("Content-Encoding").trimmed().toLower();
         if (!coding.isEmpty() && coding != "identity") {
-            fail(QStringLiteral("Reply is encoded as \"%1\", which was not asked for").arg(QString::fromLatin1(coding)));
+            fail(QStringLiteral("Reply is encoded as \"%1\", which was not asked for")
+                     .arg(QString::fromLatin1(coding)));
             return false;
         }
         const QVariant length = reply_.header(QNetworkRequest::ContentLengthHeader);
@@ -194,7 +196,8 @@ HttpResult send_http_request(QNetworkAccessManager& manager, const HttpRequest& 
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&reader, deadline_ms] {
-        reader.fail(QStringLiteral("Download not finished within the time limit of %1").arg(duration_text(deadline_ms)));
+        reader.fail(
+            QStringLiteral("Download not finished within the time limit of %1").arg(duration_text(deadline_ms)));
     });
     deadline.start(deadline_ms);
     if (!reply->isFinished())

@@ -529,7 +529,8 @@ void TestSettingsStore::failed_write_keeps_the_old_file()
 
     QVERIFY(!saved);
     // The system's reason, not Qt's "Unknown error" for a short write.
-    QVERIFY2(printed.startsWith("Settings save error: ") && printed.endsWith(": File too large\n"), printed.constData());
+    QVERIFY2(printed.startsWith("Settings save error: ") && printed.endsWith(": File too large\n"),
+             printed.constData());
     QCOMPARE(printed.count('\n'), 1);
     QCOMPARE(read_file(path), old_file);
     QCOMPARE(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
