@@ -9,6 +9,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev libxcb1-dev
     xvfb xauth xdotool trayer xcompmgr x11-utils openbox fonts-noto-cjk fonts-noto-color-emoji desktop-file-utils
     clang-format
+    clang libclang-rt-dev # the fuzz targets: libFuzzer's runtime is a package of its own on Debian 12
 )
 
 install_missing_packages() {

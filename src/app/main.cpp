@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     const QString settings_path = get_settings_path();
 
     QApplication app(argc, argv);
-    SingleInstanceLock lock(instance_lock_name());
+    SingleInstanceLock lock(settings_path);
     if (!lock.acquire())
         return 0;
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,31 +1,63 @@
 #include "app/single_instance.h"
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#ifdef Q_OS_WIN
 
-SingleInstanceLock::SingleInstanceLock(const QString& name)
-    : segment_(name)
+SingleInstanceLock::SingleInstanceLock(const QString&)
+    : segment_(QStringLiteral("Veltrino_Lock"))
 {
+}
+
+SingleInstanceLock::~SingleInstanceLock() = default;
+
+bool SingleInstanceLock::acquire()
+{
+    return segment_.create(1);
+}
+
+#else
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+SingleInstanceLock::SingleInstanceLock(const QString& settings_path)
+    : lock_path_(settings_path + QStringLiteral(".lock"))
+{
+}
+
+SingleInstanceLock::~SingleInstanceLock()
+{
+    // Closing drops the lock. The file stays: removing it would let a third copy lock a new
+    // file while a second still waits on the old one.
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool SingleInstanceLock::acquire()
 {
-#ifdef Q_OS_UNIX
-    // A System V segment outlives a crashed holder. Attaching and detaching once removes such
-    // an orphan (no process attached any more) and leaves a live holder's segment alone.
-    if (segment_.attach())
-        segment_.detach();
-#endif
-    return segment_.create(1);
+    if (fd_ >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(lock_path_);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // an existing file in a read-only folder
+    if (fd < 0)
+        return true;
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        // A file system without locks cannot tell; running beats not starting at all.
+        return !held;
+    }
+    fd_ = fd;
+    return true;
 }
 
-QString instance_lock_name()
-{
-    const QString base = QStringLiteral("Veltrino_Lock");
-#ifdef Q_OS_UNIX
-    return base + QLatin1Char('_') + QString::number(::getuid());
-#else
-    return base;
 #endif
-}

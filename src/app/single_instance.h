@@ -1,23 +1,34 @@
 #pragma once
 
-#include <QSharedMemory>
 #include <QString>
 
-// The one-instance lock: a 1-byte shared-memory segment held for the life of the process.
+#ifdef Q_OS_WIN
+#include <QSharedMemory>
+#endif
+
+// The one-instance lock, held for the life of the process. It keeps two copies of the program
+// from writing one settings file. On Unix it is an flock on "<settings file>.lock" beside that
+// file, which the kernel drops when the holder dies, so a crash leaves no stale lock and copies
+// with other settings folders never meet. On Windows it is the named 1-byte segment
+// "Veltrino_Lock", which is per session already.
 class SingleInstanceLock
 {
 public:
-    explicit SingleInstanceLock(const QString& name);
+    explicit SingleInstanceLock(const QString& settings_path);
+    ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // False when another instance holds the lock, or the segment cannot be made at all.
+    // False when another instance holds the lock. On Unix a lock file that cannot be opened (a
+    // settings folder that cannot be made or written) or locked (a file system without locks)
+    // does not stop the program: it starts unguarded rather than not at all.
     bool acquire();
 
 private:
+#ifdef Q_OS_WIN
     QSharedMemory segment_;
+#else
+    QString lock_path_;
+    int fd_ = -1;
+#endif
 };
-
-// The lock's name for this user: "Veltrino_Lock" on Windows, where a named segment is per
-// session already; on Unix, where segments are machine-wide, the user id is appended.
-QString instance_lock_name();

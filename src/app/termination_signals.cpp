@@ -40,6 +40,9 @@ void quit_on_termination_signals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // Past the file-size limit (ulimit -f) a write then fails with EFBIG, which the settings
+    // save reports, instead of the signal killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 #else

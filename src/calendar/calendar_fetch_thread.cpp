@@ -17,7 +17,6 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr int PASS_PAUSE_MS = 1000;
 constexpr QStringView WEBCAL_PREFIX = u"webcal://";
 
 } // namespace
@@ -60,10 +59,11 @@ QString rewrite_webcal(const QString& url)
     return url;
 }
 
-CalendarFetchThread::CalendarFetchThread(const AppSettings& initial_settings, milliseconds timeout, QObject* parent)
+CalendarFetchThread::CalendarFetchThread(const AppSettings& initial_settings, CalendarFetchOptions fetch_options,
+                                         QObject* parent)
     : QThread(parent)
     , settings(initial_settings)
-    , fetch_timeout(timeout)
+    , options(std::move(fetch_options))
 {
     // The signal crosses to the GUI thread by a queued connection, which must copy the map.
     qRegisterMetaType<EventsByMonitor>("EventsByMonitor");
@@ -102,7 +102,7 @@ void CalendarFetchThread::run()
     QNetworkAccessManager network;
 
     while (running) {
-        const long long pass_time = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+        const long long pass_time = floor<seconds>(options.clock()).time_since_epoch().count();
         AppSettings pass_settings;
         {
             QMutexLocker lock(&settings_mutex);
@@ -151,15 +151,17 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         HttpRequest request;
         request.url = QUrl(rewrite_webcal(url));
         request.headers = {{"User-Agent", ICAL_USER_AGENT}};
-        request.timeout = fetch_timeout;
-        const HttpResult result = send_http_request(network, request, &stop_requested);
+        request.timeout = options.fetch_timeout;
+        request.deadline = options.fetch_deadline;
+        request.max_body_bytes = options.max_feed_bytes;
+        HttpResult result = send_http_request(network, request, &stop_requested);
         if (!result.error.isEmpty()) {
             error = result.error;
             return {};
         }
         if (result.status != 200)
             return {};
-        return parse_ical_utf8(result.body, std::chrono::system_clock::now(), QTimeZone::systemTimeZone());
+        return parse_ical_utf8(result.body, options.clock(), QTimeZone::systemTimeZone());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -171,7 +173,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
 void CalendarFetchThread::sleep_between_passes()
 {
     QMutexLocker lock(&sleep_mutex);
-    const QDeadlineTimer deadline(PASS_PAUSE_MS);
+    const QDeadlineTimer deadline(options.pass_pause);
     while (running && !deadline.hasExpired())
         sleep_wake.wait(&sleep_mutex, deadline);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/calendar_event.h"
+#include "online/http_client.h"
 #include "settings/records.h"
 
 #include <QMap>
@@ -11,12 +12,27 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
 
 inline constexpr std::chrono::milliseconds ICAL_FETCH_TIMEOUT{10000};
+inline constexpr std::chrono::milliseconds ICAL_PASS_PAUSE{1000};
 inline constexpr const char* ICAL_USER_AGENT = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
+
+// How the worker fetches and paces itself. The program uses the defaults; tests shorten them
+// and give the worker a clock of their own.
+struct CalendarFetchOptions
+{
+    std::chrono::milliseconds fetch_timeout = ICAL_FETCH_TIMEOUT;    // connecting, each wait for data
+    std::chrono::milliseconds fetch_deadline = HTTP_DEFAULT_DEADLINE; // the whole download
+    qint64 max_feed_bytes = HTTP_DEFAULT_MAX_BODY_BYTES;
+    std::chrono::milliseconds pass_pause = ICAL_PASS_PAUSE;
+    // Gives each pass its time and the parser the instant that events have ended by. Called on
+    // the worker thread.
+    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+};
 
 // Seconds between fetches of a display: max(1, ical_interval) minutes, fractions kept; an
 // interval that is missing or not a number reads as 5.
@@ -41,16 +57,14 @@ class CalendarFetchThread final : public QThread
     Q_DISABLE_COPY_MOVE(CalendarFetchThread)
 
 public:
-    // `fetch_timeout` exists for tests; the program uses the default.
-    explicit CalendarFetchThread(const AppSettings& settings,
-                                 std::chrono::milliseconds fetch_timeout = ICAL_FETCH_TIMEOUT,
+    explicit CalendarFetchThread(const AppSettings& settings, CalendarFetchOptions options = {},
                                  QObject* parent = nullptr);
     ~CalendarFetchThread() override;
 
     // GUI thread. Replaces the worker's copy when settings are given; the next pass fetches
     // every enabled display.
     void trigger_fetch(std::optional<AppSettings> new_settings = std::nullopt);
-    // GUI thread. Ends the loop, cutting short the one-second sleep and any download in
+    // GUI thread. Ends the loop, cutting short the pause between passes and any download in
     // flight, and returns once the thread has finished.
     void stop();
 
@@ -72,7 +86,7 @@ private:
     QMap<QString, long long> last_fetch; // worker thread only
     EventsByMonitor all_events;          // worker thread only
 
-    const std::chrono::milliseconds fetch_timeout;
+    const CalendarFetchOptions options;
     std::atomic<bool> stop_requested{false}; // aborts a download in flight
     QMutex sleep_mutex;
     QWaitCondition sleep_wake;

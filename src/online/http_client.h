@@ -13,6 +13,11 @@ class QNetworkAccessManager;
 
 inline constexpr std::chrono::milliseconds HTTP_DEFAULT_TIMEOUT{10000};
 inline constexpr int HTTP_MAX_REDIRECTS = 30;
+// The largest replies fetched are calendar exports: a few MB, the largest a few tens of MB. A
+// larger body, or a server that trickles one out, is refused rather than allowed to hold memory
+// or the one calendar thread for as long as it likes.
+inline constexpr qint64 HTTP_DEFAULT_MAX_BODY_BYTES = 64LL * 1024 * 1024;
+inline constexpr std::chrono::milliseconds HTTP_DEFAULT_DEADLINE{std::chrono::minutes{2}};
 
 // One complete request, built by the caller before it starts its thread.
 struct HttpRequest
@@ -23,6 +28,10 @@ struct HttpRequest
     QByteArray body; // sent only with POST
     // For connecting and for each wait for data, not for the whole transfer.
     std::chrono::milliseconds timeout = HTTP_DEFAULT_TIMEOUT;
+    // For the whole exchange, redirects included.
+    std::chrono::milliseconds deadline = HTTP_DEFAULT_DEADLINE;
+    // A body that is or is announced to be larger ends the download at once.
+    qint64 max_body_bytes = HTTP_DEFAULT_MAX_BODY_BYTES;
 };
 
 struct HttpResult
@@ -38,7 +47,10 @@ QString check_web_url(const QUrl& url);
 
 // Sends `request` and waits for the whole reply in a local event loop, so it suits threads
 // without an event loop of their own. `manager` must live on the calling thread. When
-// `cancel` becomes true the request is aborted within about 50 ms.
+// `cancel` becomes true the request is aborted within about 50 ms. The body is taken as it
+// arrives and checked against the request's limits. Replies are asked for unencoded, since Qt
+// 6.4 hands back a gzip body cut short as a complete 200; one that comes encoded anyway is an
+// error, never a silently partial answer.
 HttpResult send_http_request(QNetworkAccessManager& manager, const HttpRequest& request,
                              const std::atomic<bool>* cancel = nullptr);
 

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "settings/diagnostics.h"
+#include "settings/disk_sync.h"
 #include "settings/json_format.h"
 #include "settings/setting_keys.h"
 #include "settings/user_home.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -63,6 +65,22 @@ bool preserve_unreadable_file(const QString& path, QString* error)
     }
     *error = QStringLiteral("could not move the unreadable file %1 aside").arg(path);
     return false;
+}
+
+// QSaveFile writes "<name>.XXXXXX" beside the file and renames it at the end; a process killed
+// in between leaves it behind for ever. Saves run on the GUI thread only and the instance lock
+// keeps other copies of the program out, so none of them is in flight here.
+void remove_leftover_save_files(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression temporary_name(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    const QFileInfoList candidates = info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".??????")},
+                                                                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& candidate : candidates) {
+        if (!candidate.isSymLink() && temporary_name.match(candidate.fileName()).hasMatch())
+            QFile::remove(candidate.filePath());
+    }
 }
 
 // Files from before per-display settings held one display's keys at the top level.
@@ -119,6 +137,7 @@ QString get_settings_path()
 
 AppSettings load_settings(const QString& path)
 {
+    remove_leftover_save_files(path);
     const QFileInfo info(path);
     if (!info.exists())
         return fresh_settings(path);
@@ -149,19 +168,39 @@ bool save_settings(const AppSettings& settings, const QString& path)
 {
     const std::string text = format_settings_json(settings.json());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so every write reports its own failure: a buffered flush that fails inside
+    // commit() on a full disk does not stop commit() from renaming the short file over the
+    // user's (QTBUG-75077).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
         return false;
     }
-    const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size) {
-        const QString error = file.errorString();
+    const char* data = text.data();
+    auto remaining = static_cast<qint64>(text.size());
+    while (remaining > 0) {
+        // A short write sets no error; the next call meets the reason (ENOSPC, EFBIG) itself.
+        const qint64 written = file.write(data, remaining);
+        if (written <= 0) {
+            const QString error = file.errorString();
+            file.cancelWriting();
+            report_save_error(QStringLiteral("%1: %2").arg(path, error));
+            return false;
+        }
+        data += written;
+        remaining -= written;
+    }
+    // The content must be on the disk before the new name points at it.
+    if (const QString error = sync_file_to_disk(file.handle()); !error.isEmpty()) {
         file.cancelWriting();
         report_save_error(QStringLiteral("%1: %2").arg(path, error));
         return false;
     }
     if (!file.commit()) {
         report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (const QString error = sync_folder_to_disk(QFileInfo(path).absolutePath()); !error.isEmpty()) {
+        report_save_error(QStringLiteral("%1: the new file may not survive a power cut: %2").arg(path, error));
         return false;
     }
     return true;

@@ -12,9 +12,12 @@ QString get_settings_path();
 // Reads the settings file at `path` into a complete record with a client id, bringing older
 // files forward. A missing or unreadable file gives the defaults, which are written at once; an
 // unreadable one is first renamed to "<name>.broken-YYYYMMDD-HHMMSS[-n]" so nothing is lost.
+// Temporary files that a save killed half-way left beside the file are removed first.
 AppSettings load_settings(const QString& path);
 
-// Writes the whole record to `path`, replacing the file in one step. Returns false, and leaves
-// the previous file as it was, when the file cannot be written; the failure is printed as
-// "Settings save error: {e}".
+// Writes the whole record to `path`, replacing the file in one step once the new content is on
+// the disk; on Unix the folder is synced after the rename too. Returns false when the new
+// content is not known to be on the disk, and prints "Settings save error: {path}: {reason}"
+// with the system's reason. Unless only that last folder sync failed, the previous file is then
+// left byte for byte, on a full disk too.
 bool save_settings(const AppSettings& settings, const QString& path);

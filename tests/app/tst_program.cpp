@@ -3,17 +3,22 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
-// Starts the built program with its settings under `dir`.
-void start(QProcess& process, const TempSettingsDir& dir, const QStringList& arguments = {})
+// Starts the built program with its settings under `dir`, and TMPDIR at `tmpdir` when given.
+void start(QProcess& process, const TempSettingsDir& dir, const QStringList& arguments = {},
+           const QString& tmpdir = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("APPDATA", dir.root());
+    if (!tmpdir.isEmpty())
+        env.insert("TMPDIR", tmpdir);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.root());
     process.start(QStringLiteral(VELTRINO_BINARY), arguments);
@@ -62,7 +67,10 @@ class TestProgram : public QObject
     Q_OBJECT
 
 private slots:
+    void second_start_ends_at_once_data();
     void second_start_ends_at_once();
+    void other_settings_folder_runs_alongside();
+    void file_size_limit_is_reported_not_fatal();
     void termination_signal_ends_with_status_zero_data();
     void termination_signal_ends_with_status_zero();
     void start_after_crash_runs();
@@ -70,8 +78,17 @@ private slots:
     void informational_options();
 };
 
+void TestProgram::second_start_ends_at_once_data()
+{
+    QTest::addColumn<bool>("other_tmpdir");
+    QTest::newRow("same environment") << false;
+    // The lock follows the settings file, not the temporary folder.
+    QTest::newRow("another TMPDIR") << true;
+}
+
 void TestProgram::second_start_ends_at_once()
 {
+    QFETCH(bool, other_tmpdir);
     TempSettingsDir dir;
     QProcess first;
     start(first, dir);
@@ -79,8 +96,9 @@ void TestProgram::second_start_ends_at_once()
     const QByteArray settings = dir.read_settings();
     QCOMPARE(settings.left(1), QByteArray("{"));
 
+    QTemporaryDir tmpdir;
     QProcess second;
-    start(second, dir);
+    start(second, dir, {}, other_tmpdir ? tmpdir.path() : QString());
     QElapsedTimer clock;
     clock.start();
     QVERIFY(second.waitForFinished(10000));
@@ -92,6 +110,57 @@ void TestProgram::second_start_ends_at_once()
     QCOMPARE(first.state(), QProcess::Running);
 
     finish(first, SIGTERM);
+}
+
+void TestProgram::other_settings_folder_runs_alongside()
+{
+    // As a developer's own instance and a test's instance with a settings folder of its own.
+    TempSettingsDir users_dir;
+    QProcess users;
+    start(users, users_dir);
+    QVERIFY(wait_until_running(users, users_dir));
+
+    TempSettingsDir tests_dir;
+    QProcess tests;
+    start(tests, tests_dir);
+    QVERIFY(wait_until_running(tests, tests_dir));
+    QCOMPARE(users.state(), QProcess::Running);
+
+    finish(tests, SIGTERM);
+    finish(users, SIGTERM);
+    QCOMPARE(tests.exitCode(), 0);
+    QCOMPARE(users.exitCode(), 0);
+}
+
+void TestProgram::file_size_limit_is_reported_not_fatal()
+{
+    TempSettingsDir dir;
+    QProcess program;
+    // Smaller than the first-start file, so its save stops part-way.
+    program.setChildProcessModifier([] {
+        rlimit limit{};
+        limit.rlim_cur = 100;
+        limit.rlim_max = 100;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    start(program, dir);
+    QVERIFY(program.waitForStarted(10000));
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (!output.contains('\n') && program.state() == QProcess::Running && clock.elapsed() < 20000) {
+        program.waitForReadyRead(100);
+        output += program.readAllStandardOutput();
+    }
+    QVERIFY2(output.startsWith("Settings save error: " + dir.settings_file().toUtf8() + ": File too large\n"),
+             output.constData());
+    QTest::qWait(300);
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(dir.settings_file()));
+
+    finish(program, SIGTERM);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void TestProgram::termination_signal_ends_with_status_zero_data()
@@ -125,7 +194,7 @@ void TestProgram::start_after_crash_runs()
     finish(crashed, SIGKILL);
     QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
 
-    // The killed holder left its lock segment behind; a new start must not be stopped by it.
+    // The kernel dropped the killed holder's lock; a new start must not be stopped by it.
     QFile::remove(dir.settings_file());
     QProcess next;
     start(next, dir);

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
@@ -21,7 +23,48 @@ const QByteArray FEED = "BEGIN:VCALENDAR\r\n"
 
 const QByteArray BAD_UTF8_FEED = "BEGIN:VEVENT\r\nSUMMARY:caf\xff\xfe!\r\nDTSTART:20990101T090000Z\r\nEND:VEVENT\r\n";
 
-constexpr auto SHORT_TIMEOUT = 300ms;
+constexpr qint64 SMALL_LIMIT = 256 * 1024;
+
+// A clock the test moves by hand. The worker reads it once at the start of every pass (and
+// once per parsed feed), so the count of reads shows that passes went by without sleeping.
+class TestClock
+{
+public:
+    std::function<std::chrono::system_clock::time_point()> function()
+    {
+        return [this] {
+            ++reads_;
+            return std::chrono::system_clock::time_point(std::chrono::seconds(now_.load()));
+        };
+    }
+    void advance(std::chrono::seconds by) { now_ += by.count(); }
+    int reads() const { return reads_; }
+
+private:
+    std::atomic<long long> now_{1'893'456'000}; // 2030-01-01, before every event of the feeds
+    std::atomic<int> reads_{0};
+};
+
+// Short waits and a quick pace, so no test waits out the program's own. Loopback transfers
+// here stall for up to 300 ms at times under load, hence no shorter time-out.
+CalendarFetchOptions quick_options(TestClock* clock = nullptr)
+{
+    CalendarFetchOptions options;
+    options.fetch_timeout = 1000ms;
+    options.fetch_deadline = 1500ms;
+    options.max_feed_bytes = SMALL_LIMIT;
+    options.pass_pause = 10ms;
+    if (clock)
+        options.clock = clock->function();
+    return options;
+}
+
+// Waits until the worker has begun `passes` more passes than when its clock had been read
+// `since` times.
+bool passes_went_by(const TestClock& clock, int since, int passes)
+{
+    return QTest::qWaitFor([&] { return clock.reads() >= since + passes; }, 5000);
+}
 
 // "%1" in `json` becomes the server's base address, "%2" its host and port.
 AppSettings settings_for(const LoopbackHttpServer& server, const QString& json)
@@ -75,6 +118,8 @@ private slots:
     void displays_fetch_in_map_order();
     void switched_off_display_keeps_its_list();
     void trigger_fetch_forces_a_pass();
+    void interval_is_counted_on_the_worker_clock();
+    void stalled_feed_does_not_hold_back_the_next_display();
     void wrong_types_never_stop_the_worker();
     void stop_is_prompt_data();
     void stop_is_prompt();
@@ -186,6 +231,23 @@ void TestCalendarFetchThread::script(LoopbackHttpServer& server)
     server.set_redirect("/r2", "/r3", 301);
     server.set_redirect("/r3", "/feed", 307);
     server.set_redirect("/to-file", "file:///etc/passwd");
+
+    LoopbackHttpServer::Reply endless;
+    endless.body = QByteArray(64 * 1024, 'x');
+    endless.endless = true;
+    server.set_reply("/endless", endless);
+    LoopbackHttpServer::Reply trickle;
+    trickle.body = FEED; // some ten seconds
+    trickle.trickle_ms = 50;
+    server.set_reply("/trickle", trickle);
+    LoopbackHttpServer::Reply cut_short;
+    cut_short.body = FEED;
+    cut_short.announced_length = FEED.size() * 2;
+    server.set_reply("/cut-short", cut_short);
+    LoopbackHttpServer::Reply compressed;
+    compressed.body = FEED;
+    compressed.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    server.set_reply("/compressed", compressed);
 }
 
 void TestCalendarFetchThread::first_pass_data()
@@ -193,43 +255,57 @@ void TestCalendarFetchThread::first_pass_data()
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("requests");
-    QTest::addColumn<bool>("error_line");
+    QTest::addColumn<QString>("error"); // null: no line; else a text the line holds
     QTest::addColumn<int>("tls_attempts");
 
     const QStringList both = {"first", "second"};
+    const QString any_error = QStringLiteral("");
+    const QString no_line;
     QTest::newRow("200 with events, sorted by start")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/feed"}}})" << both << QStringList{"/feed"}
-        << false << 0;
+        << no_line << 0;
     QTest::newRow("404 stores an empty list silently")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/missing"}}})" << QStringList{}
-        << QStringList{"/missing"} << false << 0;
+        << QStringList{"/missing"} << no_line << 0;
     QTest::newRow("invalid UTF-8 becomes U+FFFD")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/bad-utf8"}}})"
-        << QStringList{QString::fromUtf8("caf\uFFFD\uFFFD!")} << QStringList{"/bad-utf8"} << false << 0;
+        << QStringList{QString::fromUtf8("caf\uFFFD\uFFFD!")} << QStringList{"/bad-utf8"} << no_line << 0;
     QTest::newRow("silent server times out")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/hang"}}})" << QStringList{}
-        << QStringList{"/hang"} << true << 0;
+        << QStringList{"/hang"} << QStringLiteral("Timed out: no data for 1 s") << 0;
+    QTest::newRow("endless body stops at the size limit")
+        << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/endless"}}})" << QStringList{}
+        << QStringList{"/endless"} << QStringLiteral("Reply larger than the size limit of 262144 bytes") << 0;
+    QTest::newRow("trickling server stops at the deadline")
+        << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/trickle"}}})" << QStringList{}
+        << QStringList{"/trickle"} << QStringLiteral("Download not finished within the time limit of 1500 ms") << 0;
+    QTest::newRow("body shorter than announced is no list")
+        << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/cut-short"}}})" << QStringList{}
+        << QStringList{"/cut-short"} << any_error << 0;
+    QTest::newRow("compressed body not asked for is no list")
+        << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/compressed"}}})" << QStringList{}
+        << QStringList{"/compressed"} << QStringLiteral("Reply is encoded as \"gzip\"") << 0;
     QTest::newRow("redirect chain followed")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/r1"}}})" << both
-        << QStringList{"/r1", "/r2", "/r3", "/feed"} << false << 0;
+        << QStringList{"/r1", "/r2", "/r3", "/feed"} << no_line << 0;
     QTest::newRow("redirect to a local file refused")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/to-file"}}})" << QStringList{}
-        << QStringList{"/to-file"} << true << 0;
+        << QStringList{"/to-file"} << any_error << 0;
     QTest::newRow("empty url: no request, empty list")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": ""}}})" << QStringList{} << QStringList{}
-        << false << 0;
+        << no_line << 0;
     QTest::newRow("ical_urls: blank entry, then a url")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": " ", "ical_urls": ["  ", "%1/feed"]}}})"
-        << both << QStringList{"/feed"} << false << 0;
+        << both << QStringList{"/feed"} << no_line << 0;
     QTest::newRow("webcal goes out as https")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "webcal://%2/feed"}}})" << QStringList{}
-        << QStringList{} << true << 1;
+        << QStringList{} << any_error << 1;
     QTest::newRow("upper-case WEBCAL is not rewritten")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "WEBCAL://%2/feed"}}})" << QStringList{}
-        << QStringList{} << true << 0;
+        << QStringList{} << QStringLiteral("Unsupported URL scheme") << 0;
     QTest::newRow("file url never read")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "file:///etc/passwd"}}})" << QStringList{}
-        << QStringList{} << true << 0;
+        << QStringList{} << QStringLiteral("Unsupported URL scheme") << 0;
 }
 
 void TestCalendarFetchThread::first_pass()
@@ -237,14 +313,14 @@ void TestCalendarFetchThread::first_pass()
     QFETCH(QString, settings);
     QFETCH(QStringList, titles);
     QFETCH(QStringList, requests);
-    QFETCH(bool, error_line);
+    QFETCH(QString, error);
     QFETCH(int, tls_attempts);
 
     LoopbackHttpServer server;
     script(server);
     StdoutCapture output;
     QVERIFY(output.is_active());
-    CalendarFetchThread worker(settings_for(server, settings), SHORT_TIMEOUT);
+    CalendarFetchThread worker(settings_for(server, settings), quick_options());
     Receiver receiver(worker);
     worker.start();
     QTRY_COMPARE_WITH_TIMEOUT(receiver.updates.size(), 1, 5000);
@@ -266,12 +342,13 @@ void TestCalendarFetchThread::first_pass()
         QCOMPARE(server.tls_attempts(), 0);
 
     const QStringList lines = output.take_lines();
-    if (error_line) {
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("iCal fetch error on monitor 0: ") && lines[0].size() > 31,
-                 qPrintable(lines[0]));
-    } else {
+    if (error.isNull()) {
         QCOMPARE(lines, QStringList{});
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("iCal fetch error on monitor 0: ") && lines[0].size() > 31
+                     && lines[0].contains(error),
+                 qPrintable(lines[0]));
     }
 }
 
@@ -283,7 +360,8 @@ void TestCalendarFetchThread::displays_fetch_in_map_order()
         "2": {"enable_countdown": true, "ical_url": "%1/other"},
         "1": {"enable_countdown": true, "ical_url": "%1/feed"},
         "3": {"enable_countdown": false, "ical_url": "%1/feed"},
-        "0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"));
+        "0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"),
+                               quick_options());
     Receiver receiver(worker);
     worker.start();
     QTRY_COMPARE(receiver.updates.size(), 1);
@@ -302,7 +380,8 @@ void TestCalendarFetchThread::switched_off_display_keeps_its_list()
     LoopbackHttpServer server;
     script(server);
     CalendarFetchThread worker(settings_for(server, R"({"monitors": {
-        "0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"));
+        "0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"),
+                               quick_options());
     Receiver receiver(worker);
     worker.start();
     QTRY_COMPARE(receiver.updates.size(), 1);
@@ -328,13 +407,14 @@ void TestCalendarFetchThread::trigger_fetch_forces_a_pass()
     script(server);
     const AppSettings settings = settings_for(server, R"({"monitors": {
         "0": {"enable_countdown": true, "ical_url": "%1/feed", "ical_interval": 5}}})");
-    CalendarFetchThread worker(settings);
+    TestClock clock;
+    CalendarFetchThread worker(settings, quick_options(&clock));
     Receiver receiver(worker);
     worker.start();
     QTRY_COMPARE(receiver.updates.size(), 1);
 
     // Within the interval, passes go by without fetching.
-    QTest::qWait(1500);
+    QVERIFY(passes_went_by(clock, clock.reads(), 3));
     QCOMPARE(server.request_count("/feed"), 1);
     QCOMPARE(receiver.updates.size(), 1);
 
@@ -351,16 +431,67 @@ void TestCalendarFetchThread::trigger_fetch_forces_a_pass()
     QCOMPARE(receiver.updates.last().value("0").size(), 1);
 }
 
-void TestCalendarFetchThread::wrong_types_never_stop_the_worker()
+void TestCalendarFetchThread::interval_is_counted_on_the_worker_clock()
+{
+    LoopbackHttpServer server;
+    script(server);
+    TestClock clock;
+    CalendarFetchThread worker(settings_for(server, R"({"monitors": {
+        "0": {"enable_countdown": true, "ical_url": "%1/feed", "ical_interval": 5}}})"),
+                               quick_options(&clock));
+    Receiver receiver(worker);
+    worker.start();
+    QTRY_COMPARE(receiver.updates.size(), 1);
+
+    clock.advance(299s);
+    QVERIFY(passes_went_by(clock, clock.reads(), 3));
+    QCOMPARE(server.request_count("/feed"), 1);
+
+    // Five minutes after the start of the pass that fetched it, the display is due again.
+    clock.advance(1s);
+    QTRY_COMPARE(receiver.updates.size(), 2);
+    worker.stop();
+    QCOMPARE(server.request_count("/feed"), 2);
+    QCOMPARE(titles(receiver.updates.last().value("0")), (QStringList{"first", "second"}));
+}
+
+void TestCalendarFetchThread::stalled_feed_does_not_hold_back_the_next_display()
 {
     LoopbackHttpServer server;
     script(server);
     StdoutCapture output;
     CalendarFetchThread worker(settings_for(server, R"({"monitors": {
+        "0": {"enable_countdown": true, "ical_url": "%1/trickle"},
+        "1": {"enable_countdown": true, "ical_url": "%1/feed"}}})"),
+                               quick_options());
+    Receiver receiver(worker);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    worker.start();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.updates.size(), 1, 5000);
+    worker.stop();
+
+    // The trickle would take ten seconds; the deadline ends it and the pass goes on.
+    QVERIFY2(elapsed.elapsed() < 6000, qPrintable(QString::number(elapsed.elapsed())));
+    const EventsByMonitor events = receiver.updates.first();
+    QVERIFY(events.value("0").isEmpty());
+    QCOMPARE(titles(events.value("1")), (QStringList{"first", "second"}));
+    QCOMPARE(output.take_lines(),
+             QStringList{"iCal fetch error on monitor 0: Download not finished within the time limit of 1500 ms"});
+}
+
+void TestCalendarFetchThread::wrong_types_never_stop_the_worker()
+{
+    LoopbackHttpServer server;
+    script(server);
+    StdoutCapture output;
+    TestClock clock;
+    CalendarFetchThread worker(settings_for(server, R"({"monitors": {
         "0": "not a record",
         "1": {"enable_countdown": "yes", "ical_url": 42, "ical_interval": "ten", "ical_urls": [7, null, "%1/feed"]},
         "2": {"enable_countdown": true, "ical_url": ["%1/feed"], "ical_urls": {"a": "%1/feed"}},
-        "3": {"enable_countdown": [], "ical_url": "%1/feed"}}})"));
+        "3": {"enable_countdown": [], "ical_url": "%1/feed"}}})"),
+                               quick_options(&clock));
     Receiver receiver(worker);
     worker.start();
     QTRY_COMPARE(receiver.updates.size(), 1);
@@ -371,7 +502,7 @@ void TestCalendarFetchThread::wrong_types_never_stop_the_worker()
 
     worker.trigger_fetch(AppSettings(ordered_json::parse(R"({"monitors": [1, 2]})")));
     worker.trigger_fetch(AppSettings(ordered_json::parse(R"("not settings at all")")));
-    QTest::qWait(1500);
+    QVERIFY(passes_went_by(clock, clock.reads(), 3));
     worker.trigger_fetch(settings_for(server, R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"));
     QTRY_COMPARE(receiver.updates.size(), 2);
     worker.stop();
@@ -394,7 +525,7 @@ void TestCalendarFetchThread::stop_is_prompt()
     LoopbackHttpServer server;
     script(server);
     StdoutCapture output;
-    // The real ten-second time-out: stop must not wait it out.
+    // The program's own pause and time-outs: stop must not wait them out.
     CalendarFetchThread worker(settings_for(server, QString(R"({"monitors": {
         "0": {"enable_countdown": true, "ical_url": "%1%3"}}})").replace("%3", path)));
     Receiver receiver(worker);
@@ -402,7 +533,6 @@ void TestCalendarFetchThread::stop_is_prompt()
     QTRY_COMPARE(server.request_count(path), 1);
     if (path == "/feed")
         QTRY_COMPARE(receiver.updates.size(), 1);
-    QTest::qWait(100);
 
     QElapsedTimer clock;
     clock.start();

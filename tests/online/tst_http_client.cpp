@@ -2,6 +2,7 @@
 #include "support/loopback_http_server.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QtTest>
 
@@ -23,6 +24,9 @@ private slots:
     void silent_server_times_out();
     void cancel_aborts_promptly();
     void headers_and_post_body_arrive();
+    void limits_end_the_download_data();
+    void limits_end_the_download();
+    void manager_serves_again_after_an_endless_body();
 };
 
 void TestHttpClient::answers_data()
@@ -235,6 +239,89 @@ void TestHttpClient::headers_and_post_body_arrive()
     QCOMPARE(posts[0].target, QByteArray("/mp/collect?measurement_id=G-1&api_secret=s"));
     QCOMPARE(posts[0].headers.value("content-type"), QByteArray("application/json"));
     QCOMPARE(posts[0].body, QByteArray(R"({"client_id":"c"})"));
+}
+
+void TestHttpClient::limits_end_the_download_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // null: the whole body arrives
+
+    QTest::newRow("body at the size limit") << "at-limit" << QString();
+    QTest::newRow("body one byte over") << "over-limit"
+                                        << "Reply of 1001 bytes larger than the size limit of 1000 bytes";
+    QTest::newRow("endless body") << "endless" << "Reply larger than the size limit of 1000 bytes";
+    QTest::newRow("announced larger than the limit")
+        << "announced" << "Reply of 1000000000 bytes larger than the size limit of 1000 bytes";
+    QTest::newRow("trickle past the deadline") << "trickle" << "Download not finished within the time limit of 500 ms";
+    // Qt would decode this itself, and hand back a stream cut short as a complete reply.
+    QTest::newRow("gzip though not asked for") << "gzip" << "Reply is encoded as \"gzip\", which was not asked for";
+    QTest::newRow("identity named") << "identity" << QString();
+}
+
+void TestHttpClient::limits_end_the_download()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+
+    LoopbackHttpServer::Reply reply;
+    reply.body = QByteArray(kind == "over-limit" ? 1001 : 1000, 'x');
+    if (kind == "endless") {
+        reply.body = QByteArray(4096, 'x');
+        reply.endless = true;
+    } else if (kind == "announced") {
+        reply.announced_length = 1'000'000'000;
+        reply.body = "x";
+    } else if (kind == "trickle") {
+        reply.body = QByteArray(100, 'x');
+        reply.trickle_ms = 20;
+    } else if (kind == "gzip" || kind == "identity") {
+        reply.headers.append(qMakePair(QByteArray("Content-Encoding"), kind.toLatin1()));
+    }
+    LoopbackHttpServer server;
+    server.set_reply("/feed", reply);
+
+    HttpRequest request;
+    request.url = server.url("/feed");
+    request.max_body_bytes = 1000;
+    request.deadline = 500ms;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResult result = send_http_request(request);
+
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(result.error, error.isNull() ? QString() : error);
+    QCOMPARE(result.status, error.isNull() ? 200 : 0);
+    QCOMPARE(result.body, error.isNull() ? reply.body : QByteArray());
+    // Qt may send a request again when the server closes a connection under load.
+    const auto requests = server.requests("/feed");
+    QVERIFY(!requests.isEmpty());
+    for (const LoopbackHttpServer::Request& sent : requests)
+        QCOMPARE(sent.headers.value("accept-encoding"), QByteArray("identity"));
+}
+
+void TestHttpClient::manager_serves_again_after_an_endless_body()
+{
+    // Many small chunks as fast as the socket takes them: unbounded, Qt's network thread read
+    // on for ever and never handled the abort, and every later request of the manager hung.
+    LoopbackHttpServer::Reply endless;
+    endless.body = QByteArray(64, 'x');
+    endless.endless = true;
+    LoopbackHttpServer server;
+    server.set_reply("/endless", endless);
+    server.set_reply("/feed", 200, "fine");
+    QNetworkAccessManager manager;
+
+    HttpRequest request;
+    request.url = server.url("/endless");
+    request.max_body_bytes = 1000;
+    QCOMPARE(send_http_request(manager, request).error, QString("Reply larger than the size limit of 1000 bytes"));
+
+    HttpRequest next;
+    next.url = server.url("/feed");
+    next.timeout = 3s;
+    const HttpResult result = send_http_request(manager, next);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.body, QByteArray("fine"));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

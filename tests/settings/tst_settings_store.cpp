@@ -151,6 +151,8 @@ private slots:
     void save_replaces_the_whole_content();
     void save_into_unwritable_place_fails();
     void failed_write_keeps_the_old_file();
+    void leftover_save_files_are_removed_data();
+    void leftover_save_files_are_removed();
 };
 
 void TestSettingsStore::settings_path_data()
@@ -500,7 +502,7 @@ void TestSettingsStore::failed_write_keeps_the_old_file()
     settings["client_id"] = "new";
     settings["monitors"] = ten_displays(DEFAULT_MONITOR_SETTINGS);
 
-    // A file-size limit below the new file's size stands in for a full disk.
+    // A file-size limit below the new file's size: the write stops part-way.
     QVERIFY(formatted(settings).size() > 4096);
     rlimit previous{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -515,11 +517,50 @@ void TestSettingsStore::failed_write_keeps_the_old_file()
     const QByteArray printed = out.take();
 
     QVERIFY(!saved);
-    QVERIFY2(printed.startsWith("Settings save error: "), printed.constData());
+    // The system's reason, not Qt's "Unknown error" for a short write.
+    QVERIFY2(printed.startsWith("Settings save error: ") && printed.endsWith(": File too large\n"),
+             printed.constData());
     QCOMPARE(printed.count('\n'), 1);
     QCOMPARE(read_file(path), old_file);
     QCOMPARE(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("clock_settings.json")});
+}
+
+void TestSettingsStore::leftover_save_files_are_removed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("a save's temporary file") << "clock_settings.json.aB3xZ9" << false << true;
+    QTest::newRow("digits only") << "clock_settings.json.012345" << false << true;
+    QTest::newRow("a preserved unreadable file") << "clock_settings.json.broken-20240101-120000" << false << false;
+    QTest::newRow("five characters") << "clock_settings.json.aB3xZ" << false << false;
+    QTest::newRow("seven characters") << "clock_settings.json.aB3xZ9q" << false << false;
+    QTest::newRow("not a letter or digit") << "clock_settings.json.aB3-Z9" << false << false;
+    QTest::newRow("another file's") << "other_settings.json.aB3xZ9" << false << false;
+    QTest::newRow("a folder of that name") << "clock_settings.json.aB3xZ9" << true << false;
+}
+
+void TestSettingsStore::leftover_save_files_are_removed()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(bool, removed);
+
+    TempSettingsDir dir;
+    const QString path = get_settings_path();
+    const QByteArray settings = formatted(app_defaults_with({{"client_id", "abc"}}));
+    write_file(path, settings);
+    const QString leftover = QFileInfo(path).dir().filePath(name);
+    if (folder)
+        QVERIFY(QDir().mkpath(leftover));
+    else
+        write_file(leftover, "half a save");
+
+    load_settings(path);
+    QCOMPARE(QFileInfo::exists(leftover), !removed);
+    QCOMPARE(read_file(path), settings);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

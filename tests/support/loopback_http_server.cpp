@@ -5,6 +5,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -190,15 +193,60 @@ void LoopbackHttpServer::answer(Connection* connection, const Request& request, 
         QMutexLocker lock(&mutex_);
         received_[path].append(request);
         order_.append(path);
-        reply = replies_.value(path, Reply{404, {}, "not found", false});
+        if (const auto it = replies_.constFind(path); it != replies_.constEnd()) {
+            reply = *it;
+        } else {
+            reply.status = 404;
+            reply.body = "not found";
+        }
     }
     if (reply.hang)
         return;
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason_phrase(reply.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason_phrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
-        bytes += name + ": " + value + "\r\n";
-    bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    bytes += reply.body;
-    connection->socket->write(bytes);
-    connection->socket->disconnectFromHost();
+        head += name + ": " + value + "\r\n";
+    if (reply.endless) {
+        head += "Transfer-Encoding: chunked\r\n";
+    } else {
+        const qint64 length = reply.announced_length >= 0 ? reply.announced_length : reply.body.size();
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
+    head += "Connection: close\r\n\r\n";
+    QTcpSocket* socket = connection->socket;
+    socket->write(head);
+    if (reply.endless) {
+        send_endless(socket, reply.body);
+    } else if (reply.trickle_ms > 0) {
+        send_trickle(socket, reply.body, reply.trickle_ms);
+    } else {
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+    }
+}
+
+void LoopbackHttpServer::send_endless(QTcpSocket* socket, const QByteArray& piece)
+{
+    const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    // Topped up as the client reads, so the server's own memory stays small.
+    const auto top_up = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+            socket->write(chunk);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, top_up);
+    top_up();
+}
+
+void LoopbackHttpServer::send_trickle(QTcpSocket* socket, const QByteArray& body, int interval_ms)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(interval_ms);
 }

@@ -13,6 +13,7 @@
 class QObject;
 class QThread;
 class QTcpServer;
+class QTcpSocket;
 
 // A scripted HTTP/1.1 server on 127.0.0.1 with an ephemeral port. It runs on a thread of its
 // own, so a test may block its own thread in a request. Every method is thread-safe.
@@ -25,6 +26,12 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         bool hang = false; // accept, read the request, never answer
+        // Chunked, `body` sent again and again for as long as the client reads.
+        bool endless = false;
+        // One byte of `body` every so many milliseconds instead of all at once.
+        int trickle_ms = 0;
+        // Content-Length sent in place of the body's size; the connection closes after the body.
+        qint64 announced_length = -1;
     };
 
     struct Request
@@ -60,6 +67,8 @@ private:
     void on_new_connection();
     void on_ready_read(Connection* connection);
     void answer(Connection* connection, const Request& request, const QString& path);
+    static void send_endless(QTcpSocket* socket, const QByteArray& piece);
+    static void send_trickle(QTcpSocket* socket, const QByteArray& body, int interval_ms);
 
     mutable QMutex mutex_;
     QMap<QString, Reply> replies_;

@@ -1,0 +1,8 @@
+#pragma once
+
+// The code under test writes its diagnostic lines to standard output; millions of them would
+// only slow the run. libFuzzer reports on standard error.
+void silence_diagnostics();
+
+// A broken promise of the code under test: aborts, so that libFuzzer keeps the input.
+[[noreturn]] void fail_check(const char* what);
