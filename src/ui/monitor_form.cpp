@@ -80,9 +80,7 @@ AlertForm read_alert(const ordered_json& entry)
 {
     const ordered_json* stored = find_value(entry, "threshold_sec");
     const long long seconds = (stored ? read_whole_number(*stored) : std::nullopt).value_or(60);
-    const SplitThreshold split = split_threshold(seconds);
-    return AlertForm{split.number, split.unit, read_text(entry, "color", QStringLiteral("#ff0000")),
-                     read_flag(entry, "bold", false)};
+    return AlertForm{seconds, read_text(entry, "color", QStringLiteral("#ff0000")), read_flag(entry, "bold", false)};
 }
 
 } // namespace
@@ -96,14 +94,38 @@ MonitorSettings panel_record(const MonitorSettings& record)
     return own;
 }
 
+QList<ClockForm> read_clocks(const MonitorSettings& record)
+{
+    QList<ClockForm> clocks;
+    const ordered_json* stored = find_value(record, "clocks");
+    if (stored && stored->is_array()) {
+        for (const ordered_json& entry : *stored)
+            clocks.append(read_clock(entry, clocks.size()));
+    }
+    return clocks;
+}
+
+ordered_json clocks_json(const QList<ClockForm>& clocks)
+{
+    ordered_json list = ordered_json::array();
+    for (const ClockForm& clock : clocks) {
+        list.push_back(ordered_json{{"label", clock.label.trimmed().toStdString()},
+                                    {"timezone", clock.timezone.toStdString()},
+                                    {"offset_hours", json_number(clock.offset_hours)},
+                                    {"show_date", clock.show_date}});
+    }
+    return list;
+}
+
+QString stored_color(const MonitorSettings& record, const char* key)
+{
+    return text_of(record, key);
+}
+
 MonitorForm read_monitor_form(const MonitorSettings& record)
 {
     MonitorForm form;
-    const ordered_json* clocks = find_value(record, "clocks");
-    if (clocks && clocks->is_array()) {
-        for (const ordered_json& entry : *clocks)
-            form.clocks.append(read_clock(entry, form.clocks.size()));
-    }
+    form.clocks = read_clocks(record);
     form.show_seconds = flag_of(record, "show_seconds");
     form.use_24hour = flag_of(record, "use_24hour");
     form.line_break = flag_of(record, "line_break");
@@ -117,8 +139,8 @@ MonitorForm read_monitor_form(const MonitorSettings& record)
     form.margin_y = whole_of(record, "margin_y");
     form.font_size = whole_of(record, "font_size");
     form.font_bold = flag_of(record, "font_bold");
-    form.text_color = text_of(record, "text_color");
-    form.bg_color = text_of(record, "bg_color");
+    form.text_color = stored_color(record, "text_color");
+    form.bg_color = stored_color(record, "bg_color");
     form.bg_opacity = whole_of(record, "bg_opacity");
     form.padding = whole_of(record, "padding");
     form.border_radius = whole_of(record, "border_radius");
@@ -130,11 +152,11 @@ MonitorForm read_monitor_form(const MonitorSettings& record)
         = text_of(record, "countdown_position") == QLatin1String("top") ? QStringLiteral("top") : QStringLiteral("bottom");
     form.countdown_max_items = whole_of(record, "countdown_max_items");
     form.countdown_font_size = whole_of(record, "countdown_font_size");
-    form.countdown_default_color = text_of(record, "countdown_default_color");
+    form.countdown_default_color = stored_color(record, "countdown_default_color");
     form.countdown_default_bold = flag_of(record, "countdown_default_bold");
     form.countdown_fmt = text_of(record, "countdown_fmt");
     form.inprogress_fmt = text_of(record, "inprogress_fmt");
-    form.inprogress_color = text_of(record, "inprogress_color");
+    form.inprogress_color = stored_color(record, "inprogress_color");
     form.inprogress_bold = flag_of(record, "inprogress_bold");
     // Unlike a display without a record, a record without alerts has none.
     const ordered_json* alerts = find_value(record, "countdown_alerts");
@@ -147,21 +169,14 @@ MonitorForm read_monitor_form(const MonitorSettings& record)
 
 MonitorSettings write_monitor_form(const MonitorForm& form)
 {
-    ordered_json clocks = ordered_json::array();
-    for (const ClockForm& clock : form.clocks) {
-        clocks.push_back(ordered_json{{"label", clock.label.trimmed().toStdString()},
-                                      {"timezone", clock.timezone.toStdString()},
-                                      {"offset_hours", json_number(clock.offset_hours)},
-                                      {"show_date", clock.show_date}});
-    }
     ordered_json alerts = ordered_json::array();
     for (const AlertForm& alert : form.countdown_alerts) {
-        alerts.push_back(ordered_json{{"threshold_sec", alert.number * unit_seconds(alert.unit)},
+        alerts.push_back(ordered_json{{"threshold_sec", alert.threshold_sec},
                                       {"color", alert.color.toStdString()},
                                       {"bold", alert.bold}});
     }
     return MonitorSettings{
-        {"clocks", std::move(clocks)},
+        {"clocks", clocks_json(form.clocks)},
         {"show_seconds", form.show_seconds},
         {"use_24hour", form.use_24hour},
         {"line_break", form.line_break},

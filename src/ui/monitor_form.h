@@ -1,7 +1,6 @@
 #pragma once
 
 #include "settings/records.h"
-#include "ui/alert_threshold.h"
 
 #include <QList>
 #include <QString>
@@ -19,8 +18,7 @@ struct ClockForm
 
 struct AlertForm
 {
-    long long number = 1;
-    ThresholdUnit unit = ThresholdUnit::minutes;
+    long long threshold_sec = 60; // the row shows it as a number and a unit
     QString color;
     bool bold = false;
 };
@@ -68,6 +66,13 @@ MonitorSettings panel_record(const MonitorSettings& record);
 // Every value the controls load from `record`, with the defaults for missing keys. The feed
 // address folds the older `ical_urls` list into one field; a missing alert list is empty.
 MonitorForm read_monitor_form(const MonitorSettings& record);
+
+// The clock list alone, as read_monitor_form reads it and write_monitor_form writes it.
+QList<ClockForm> read_clocks(const MonitorSettings& record);
+nlohmann::ordered_json clocks_json(const QList<ClockForm>& clocks);
+
+// One of the four colours that have no control of their own, as stored or its default.
+QString stored_color(const MonitorSettings& record, const char* key);
 
 // The complete record the panel reads back: the 32 keys in the panel's order, nothing else.
 // Labels and the feed address are trimmed, alerts become seconds again, whole numbers are

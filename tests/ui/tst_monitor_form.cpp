@@ -1,4 +1,5 @@
 #include "support/monitor_settings.h"
+#include "ui/alert_threshold.h"
 #include "ui/monitor_form.h"
 
 #include <QTest>
@@ -39,6 +40,7 @@ private slots:
     void clock_entries();
     void alert_thresholds_data();
     void alert_thresholds();
+    void alert_entries();
     void odd_values_data();
     void odd_values();
 };
@@ -149,37 +151,45 @@ void TestMonitorForm::clock_entries()
 
 void TestMonitorForm::alert_thresholds_data()
 {
-    QTest::addColumn<ordered_json>("threshold");
+    QTest::addColumn<long long>("seconds");
     QTest::addColumn<long long>("number");
     QTest::addColumn<int>("unit");
-    QTest::addColumn<long long>("stored");
 
     const int s = int(ThresholdUnit::seconds), m = int(ThresholdUnit::minutes), h = int(ThresholdUnit::hours);
-    QTest::newRow("3600") << ordered_json(3600) << 1LL << h << 3600LL;
-    QTest::newRow("5400") << ordered_json(5400) << 90LL << m << 5400LL;
-    QTest::newRow("90") << ordered_json(90) << 90LL << s << 90LL;
-    QTest::newRow("10") << ordered_json(10) << 10LL << s << 10LL;
+    QTest::newRow("3600") << 3600LL << 1LL << h;
+    QTest::newRow("5400") << 5400LL << 90LL << m;
+    QTest::newRow("90") << 90LL << 90LL << s;
+    QTest::newRow("10") << 10LL << 10LL << s;
     // 0 divides by an hour; the row's spin box then holds it at 1, which is 3600 s.
-    QTest::newRow("0") << ordered_json(0) << 0LL << h << 0LL;
-    QTest::newRow("missing") << ordered_json() << 1LL << m << 60LL;
+    QTest::newRow("0") << 0LL << 0LL << h;
+    QTest::newRow("negative minutes") << -120LL << -2LL << m;
 }
 
 void TestMonitorForm::alert_thresholds()
 {
-    QFETCH(ordered_json, threshold);
+    QFETCH(long long, seconds);
     QFETCH(long long, number);
     QFETCH(int, unit);
-    QFETCH(long long, stored);
 
-    ordered_json alert{{"color", "#123456"}, {"bold", true}};
-    if (!threshold.is_null())
-        alert["threshold_sec"] = threshold;
-    const MonitorForm form = read_monitor_form({{"countdown_alerts", ordered_json::array({alert})}});
-    QCOMPARE(form.countdown_alerts.size(), 1);
-    QCOMPARE(form.countdown_alerts[0].number, number);
-    QCOMPARE(int(form.countdown_alerts[0].unit), unit);
-    const ordered_json back = write_monitor_form(form)["countdown_alerts"][0];
-    QCOMPARE(dumped(back), dumped({{"threshold_sec", stored}, {"color", "#123456"}, {"bold", true}}));
+    const SplitThreshold split = split_threshold(seconds);
+    QCOMPARE(split.number, number);
+    QCOMPARE(int(split.unit), unit);
+    QCOMPARE(split.number * unit_seconds(split.unit), seconds);
+}
+
+void TestMonitorForm::alert_entries()
+{
+    const ordered_json record{{"countdown_alerts", ordered_json::array({
+                                                       ordered_json{{"threshold_sec", 900}, {"color", "#123456"}, {"bold", true}},
+                                                       ordered_json{{"threshold_sec", "120"}},
+                                                       ordered_json::object(),
+                                                   })}};
+    const ordered_json back = write_monitor_form(read_monitor_form(record))["countdown_alerts"];
+    QCOMPARE(dumped(back), dumped(ordered_json::array({
+                               ordered_json{{"threshold_sec", 900}, {"color", "#123456"}, {"bold", true}},
+                               ordered_json{{"threshold_sec", 120}, {"color", "#ff0000"}, {"bold", false}},
+                               ordered_json{{"threshold_sec", 60}, {"color", "#ff0000"}, {"bold", false}},
+                           })));
 }
 
 void TestMonitorForm::odd_values_data()
