@@ -6,6 +6,7 @@
 #include "app/tray_menu.h"
 #include "calendar/calendar_fetch_thread.h"
 #include "overlay/clock_window.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "ui/settings_dialog.h"
 
@@ -137,11 +138,11 @@ void ClockManager::on_settings_closed(int result)
     } else {
         // Announcements received and read marks made meanwhile stay.
         AppSettings restored = original_settings;
-        for (const char* key : {"announcements", "read_announcements"}) {
-            if (const auto it = settings.find(key); it != settings.end())
-                restored[key] = *it;
+        for (const AppKey key : {keys::ANNOUNCEMENTS, keys::READ_ANNOUNCEMENTS}) {
+            if (const nlohmann::ordered_json* live = stored_value(settings, key))
+                set_value(restored, key, *live);
             else
-                restored.erase(key);
+                restored.erase(key.name);
         }
         apply_preview(restored);
     }
@@ -164,8 +165,8 @@ SettingsDialog* ClockManager::open_settings_dialog() const
 void ClockManager::adopt_announcements(const nlohmann::ordered_json& announcements,
                                        const nlohmann::ordered_json& read_announcements)
 {
-    settings["announcements"] = announcements;
-    settings["read_announcements"] = read_announcements;
+    set_value(settings, keys::ANNOUNCEMENTS, announcements);
+    set_value(settings, keys::READ_ANNOUNCEMENTS, read_announcements);
     update_tray_icon();
 }
 

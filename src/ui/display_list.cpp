@@ -1,5 +1,6 @@
 #include "ui/display_list.h"
 
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 QString primary_display_key(int primary_index)
@@ -42,7 +43,7 @@ QList<ChoiceEntry> edited_display_entries(const QList<ScreenDescription>& screen
 
 int monitor_choice_index(const AppSettings& settings, const QList<ChoiceEntry>& entries, const QString& primary_key)
 {
-    const nlohmann::ordered_json* stored = find_value(settings, "monitor");
+    const nlohmann::ordered_json* stored = stored_value(settings, keys::MONITOR);
     QString wanted;
     if (!stored || *stored == "primary") {
         wanted = primary_key;

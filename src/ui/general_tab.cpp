@@ -1,5 +1,6 @@
 #include "ui/general_tab.h"
 
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <QCheckBox>
@@ -26,17 +27,14 @@ QString percent_text(int value)
     return QStringLiteral("%1%").arg(value);
 }
 
-bool flag_of(const AppSettings& settings, const char* key)
+bool flag_of(const AppSettings& settings, AppKey key)
 {
-    return read_flag(settings, key, DEFAULT_SETTINGS.at(key).get<bool>());
+    return read_flag(value_or_default(settings, key));
 }
 
-int percent_of(const AppSettings& settings, const char* key)
+int percent_of(const AppSettings& settings, AppKey key)
 {
-    const nlohmann::ordered_json* stored = find_value(settings, key);
-    const long long value
-        = (stored ? read_whole_number(*stored) : std::nullopt).value_or(DEFAULT_SETTINGS.at(key).get<long long>());
-    return static_cast<int>(std::clamp(value, 0LL, 100LL));
+    return static_cast<int>(std::clamp(read_or_default(read_whole_number, settings, key), 0LL, 100LL));
 }
 
 } // namespace
@@ -95,22 +93,22 @@ void GeneralTab::load(const AppSettings& settings, const QString& primary_key)
 {
     loading = true;
     monitor_combo->setCurrentIndex(monitor_choice_index(settings, display_choices, primary_key));
-    autostart_check->setChecked(flag_of(settings, "autostart"));
-    stay_on_top_check->setChecked(flag_of(settings, "stay_on_top"));
-    hover_check->setChecked(flag_of(settings, "hover_fade"));
-    h_bg_opacity_slider->setValue(percent_of(settings, "hover_bg_opacity"));
-    h_text_opacity_slider->setValue(percent_of(settings, "hover_text_opacity"));
+    autostart_check->setChecked(flag_of(settings, keys::AUTOSTART));
+    stay_on_top_check->setChecked(flag_of(settings, keys::STAY_ON_TOP));
+    hover_check->setChecked(flag_of(settings, keys::HOVER_FADE));
+    h_bg_opacity_slider->setValue(percent_of(settings, keys::HOVER_BG_OPACITY));
+    h_text_opacity_slider->setValue(percent_of(settings, keys::HOVER_TEXT_OPACITY));
     loading = false;
 }
 
 void GeneralTab::store(AppSettings& settings) const
 {
-    settings["monitor"] = monitor_combo->currentData().toString().toStdString();
-    settings["autostart"] = autostart_check->isChecked();
-    settings["stay_on_top"] = stay_on_top_check->isChecked();
-    settings["hover_fade"] = hover_check->isChecked();
-    settings["hover_bg_opacity"] = h_bg_opacity_slider->value();
-    settings["hover_text_opacity"] = h_text_opacity_slider->value();
+    set_value(settings, keys::MONITOR, monitor_combo->currentData().toString().toStdString());
+    set_value(settings, keys::AUTOSTART, autostart_check->isChecked());
+    set_value(settings, keys::STAY_ON_TOP, stay_on_top_check->isChecked());
+    set_value(settings, keys::HOVER_FADE, hover_check->isChecked());
+    set_value(settings, keys::HOVER_BG_OPACITY, h_bg_opacity_slider->value());
+    set_value(settings, keys::HOVER_TEXT_OPACITY, h_text_opacity_slider->value());
 }
 
 void GeneralTab::notify_changed()

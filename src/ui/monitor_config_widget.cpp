@@ -268,7 +268,7 @@ void MonitorConfigWidget::connect_controls()
 
     connect(add_clock_btn, &QPushButton::clicked, this, &MonitorConfigWidget::add_clock_item);
     connect(add_alert_btn, &QPushButton::clicked, this,
-            [this] { add_alert_row(60, QStringLiteral("#ff0000"), false); });
+            [this] { add_alert_row(NEW_ALERT.threshold_sec, NEW_ALERT.color, NEW_ALERT.bold); });
     connect(text_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_text_color);
     connect(bg_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_bg_color);
     connect(cd_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_cd_default_color);
@@ -375,10 +375,10 @@ MonitorSettings MonitorConfigWidget::get_current_settings() const
     for (const AlertRow* row : alert_widgets)
         form.countdown_alerts.append(row->current());
     // The four colours have no control of their own: the record holds them.
-    form.text_color = stored_color(settings, "text_color");
-    form.bg_color = stored_color(settings, "bg_color");
-    form.countdown_default_color = stored_color(settings, "countdown_default_color");
-    form.inprogress_color = stored_color(settings, "inprogress_color");
+    form.text_color = stored_color(settings, keys::TEXT_COLOR);
+    form.bg_color = stored_color(settings, keys::BG_COLOR);
+    form.countdown_default_color = stored_color(settings, keys::COUNTDOWN_DEFAULT_COLOR);
+    form.inprogress_color = stored_color(settings, keys::INPROGRESS_COLOR);
     return write_monitor_form(form);
 }
 
@@ -411,7 +411,7 @@ void MonitorConfigWidget::add_clock_item()
     for (const ClockRow* row : std::as_const(clock_widgets))
         clocks.append(row->current());
     clocks.append(ClockForm{QStringLiteral("都市%1").arg(clocks.size() + 1), QStringLiteral("local"), 0, true});
-    settings["clocks"] = clocks_json(clocks);
+    set_value(settings, keys::CLOCKS, clocks_json(clocks));
     rebuild_clock_items_ui();
     notify_changed();
 }
@@ -425,7 +425,7 @@ void MonitorConfigWidget::remove_clock_item(qsizetype index)
         if (i != index)
             clocks.append(clock_widgets[i]->current());
     }
-    settings["clocks"] = clocks_json(clocks);
+    set_value(settings, keys::CLOCKS, clocks_json(clocks));
     rebuild_clock_items_ui();
     notify_changed();
 }
@@ -452,14 +452,14 @@ void MonitorConfigWidget::remove_alert_row(AlertRow* row)
 
 void MonitorConfigWidget::paint_main_color_buttons()
 {
-    text_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, "text_color")));
-    bg_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, "bg_color")));
+    text_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, keys::TEXT_COLOR)));
+    bg_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, keys::BG_COLOR)));
 }
 
 void MonitorConfigWidget::choose_text_color()
 {
-    if (const auto chosen = choose_color(QColor(stored_color(settings, "text_color")), this)) {
-        settings["text_color"] = chosen->toStdString();
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::TEXT_COLOR)), this)) {
+        set_value(settings, keys::TEXT_COLOR, chosen->toStdString());
         paint_main_color_buttons();
         notify_changed();
     }
@@ -467,8 +467,8 @@ void MonitorConfigWidget::choose_text_color()
 
 void MonitorConfigWidget::choose_bg_color()
 {
-    if (const auto chosen = choose_color(QColor(stored_color(settings, "bg_color")), this)) {
-        settings["bg_color"] = chosen->toStdString();
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::BG_COLOR)), this)) {
+        set_value(settings, keys::BG_COLOR, chosen->toStdString());
         paint_main_color_buttons();
         notify_changed();
     }
@@ -476,7 +476,7 @@ void MonitorConfigWidget::choose_bg_color()
 
 void MonitorConfigWidget::choose_cd_default_color()
 {
-    if (const auto chosen = choose_color(QColor(stored_color(settings, "countdown_default_color")), this)) {
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::COUNTDOWN_DEFAULT_COLOR)), this)) {
         update_cd_color_btn(*chosen);
         notify_changed();
     }
@@ -484,7 +484,7 @@ void MonitorConfigWidget::choose_cd_default_color()
 
 void MonitorConfigWidget::choose_ip_color()
 {
-    if (const auto chosen = choose_color(QColor(stored_color(settings, "inprogress_color")), this)) {
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::INPROGRESS_COLOR)), this)) {
         update_ip_color_btn(*chosen);
         notify_changed();
     }
@@ -493,11 +493,11 @@ void MonitorConfigWidget::choose_ip_color()
 void MonitorConfigWidget::update_cd_color_btn(const QString& color)
 {
     cd_color_btn->setStyleSheet(swatch_face_style(color));
-    settings["countdown_default_color"] = color.toStdString();
+    set_value(settings, keys::COUNTDOWN_DEFAULT_COLOR, color.toStdString());
 }
 
 void MonitorConfigWidget::update_ip_color_btn(const QString& color)
 {
     ip_color_btn->setStyleSheet(swatch_face_style(color));
-    settings["inprogress_color"] = color.toStdString();
+    set_value(settings, keys::INPROGRESS_COLOR, color.toStdString());
 }

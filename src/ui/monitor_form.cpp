@@ -13,39 +13,24 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const ordered_json& default_of(const char* key)
+template <typename Record, typename Key>
+QString text_of(const Record& record, Key key)
 {
-    return DEFAULT_MONITOR_SETTINGS.at(key);
+    return read_text(value_or_default(record, key));
 }
 
-QString text_of(const MonitorSettings& record, const char* key)
+template <typename Record, typename Key>
+bool flag_of(const Record& record, Key key)
 {
-    return read_text(record, key, read_text(default_of(key)));
+    return read_flag(value_or_default(record, key));
 }
 
-bool flag_of(const MonitorSettings& record, const char* key)
+// A spin box's value: a whole number as stored (fractions cut), else the default. The spin
+// box clamps it into its range.
+int whole_of(const MonitorSettings& record, MonitorKey key)
 {
-    return read_flag(record, key, default_of(key).get<bool>());
-}
-
-int clamped_int(long long n)
-{
+    const long long n = read_or_default(read_whole_number, record, key);
     return static_cast<int>(std::clamp<long long>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// A spin box's value: a whole number as stored (fractions cut), else the default.
-int whole_of(const MonitorSettings& record, const char* key)
-{
-    const ordered_json* stored = find_value(record, key);
-    std::optional<long long> n = stored ? read_whole_number(*stored) : std::nullopt;
-    return clamped_int(n.value_or(default_of(key).get<long long>()));
-}
-
-// A stepper's value: any stored number, fractions kept, else `missing`.
-double number_of(const ordered_json& record, const char* key, double missing)
-{
-    const ordered_json* stored = find_value(record, key);
-    return stored ? read_number(*stored).value_or(missing) : missing;
 }
 
 ordered_json json_number(double value)
@@ -63,24 +48,28 @@ bool is_known_zone(const QString& id)
                        [&](const ZoneChoice& zone) { return zone.zone_id == std::string_view(utf8); });
 }
 
-ClockForm read_clock(const ordered_json& entry, qsizetype position)
+ClockForm read_clock(const ClockEntry& entry, qsizetype position)
 {
     ClockForm clock;
-    const ordered_json* label = find_value(entry, "label");
+    // A clock without a label is named after its place in the list, so its row is not blank.
+    const ordered_json* label = stored_value(entry, keys::LABEL);
     clock.label = label ? read_text(*label) : QStringLiteral("時計%1").arg(position + 1);
-    clock.timezone = read_text(entry, "timezone", QStringLiteral("local"));
+    clock.timezone = text_of(entry, keys::TIMEZONE);
     if (!is_known_zone(clock.timezone))
-        clock.timezone = QStringLiteral("local");
-    clock.offset_hours = number_of(entry, "offset_hours", 0);
-    clock.show_date = read_flag(entry, "show_date", true);
+        clock.timezone = read_text(default_value(keys::TIMEZONE));
+    clock.offset_hours = read_or_default(read_number, entry, keys::OFFSET_HOURS);
+    clock.show_date = flag_of(entry, keys::SHOW_DATE);
     return clock;
 }
 
-AlertForm read_alert(const ordered_json& entry)
+AlertForm read_alert(const CountdownAlert& entry)
 {
-    const ordered_json* stored = find_value(entry, "threshold_sec");
-    const long long seconds = (stored ? read_whole_number(*stored) : std::nullopt).value_or(60);
-    return AlertForm{seconds, read_text(entry, "color", QStringLiteral("#ff0000")), read_flag(entry, "bold", false)};
+    // Alert keys have no stored default; a missing field reads as the row "＋ 条件を追加" adds.
+    const ordered_json* threshold = stored_value(entry, keys::THRESHOLD_SEC);
+    const ordered_json* color = stored_value(entry, keys::COLOR);
+    const ordered_json* bold = stored_value(entry, keys::BOLD);
+    return AlertForm{(threshold ? read_whole_number(*threshold) : std::nullopt).value_or(NEW_ALERT.threshold_sec),
+                     color ? read_text(*color) : NEW_ALERT.color, bold ? read_flag(*bold) : NEW_ALERT.bold};
 }
 
 } // namespace
@@ -88,16 +77,16 @@ AlertForm read_alert(const ordered_json& entry)
 MonitorSettings panel_record(const MonitorSettings& record)
 {
     MonitorSettings own = record.is_object() ? record : MonitorSettings::object();
-    const ordered_json* clocks = find_value(own, "clocks");
+    const ordered_json* clocks = stored_value(own, keys::CLOCKS);
     if (!clocks || !clocks->is_array() || clocks->empty())
-        own["clocks"] = default_of("clocks");
+        set_value(own, keys::CLOCKS, default_value(keys::CLOCKS));
     return own;
 }
 
 QList<ClockForm> read_clocks(const MonitorSettings& record)
 {
     QList<ClockForm> clocks;
-    const ordered_json* stored = find_value(record, "clocks");
+    const ordered_json* stored = stored_value(record, keys::CLOCKS);
     if (stored && stored->is_array()) {
         for (const ordered_json& entry : *stored)
             clocks.append(read_clock(entry, clocks.size()));
@@ -109,15 +98,17 @@ ordered_json clocks_json(const QList<ClockForm>& clocks)
 {
     ordered_json list = ordered_json::array();
     for (const ClockForm& clock : clocks) {
-        list.push_back(ordered_json{{"label", clock.label.trimmed().toStdString()},
-                                    {"timezone", clock.timezone.toStdString()},
-                                    {"offset_hours", json_number(clock.offset_hours)},
-                                    {"show_date", clock.show_date}});
+        ClockEntry entry = ordered_json::object();
+        set_value(entry, keys::LABEL, clock.label.trimmed().toStdString());
+        set_value(entry, keys::TIMEZONE, clock.timezone.toStdString());
+        set_value(entry, keys::OFFSET_HOURS, json_number(clock.offset_hours));
+        set_value(entry, keys::SHOW_DATE, clock.show_date);
+        list.push_back(std::move(entry));
     }
     return list;
 }
 
-QString stored_color(const MonitorSettings& record, const char* key)
+QString stored_color(const MonitorSettings& record, MonitorKey key)
 {
     return text_of(record, key);
 }
@@ -126,40 +117,42 @@ MonitorForm read_monitor_form(const MonitorSettings& record)
 {
     MonitorForm form;
     form.clocks = read_clocks(record);
-    form.show_seconds = flag_of(record, "show_seconds");
-    form.use_24hour = flag_of(record, "use_24hour");
-    form.line_break = flag_of(record, "line_break");
-    form.swap_date_time = flag_of(record, "swap_date_time");
-    form.separator = text_of(record, "separator");
-    form.date_format = text_of(record, "date_format");
-    form.day_format = text_of(record, "day_format");
-    form.position = text_of(record, "position");
-    form.text_alignment = text_of(record, "text_alignment");
-    form.margin_x = whole_of(record, "margin_x");
-    form.margin_y = whole_of(record, "margin_y");
-    form.font_size = whole_of(record, "font_size");
-    form.font_bold = flag_of(record, "font_bold");
-    form.text_color = stored_color(record, "text_color");
-    form.bg_color = stored_color(record, "bg_color");
-    form.bg_opacity = whole_of(record, "bg_opacity");
-    form.padding = whole_of(record, "padding");
-    form.border_radius = whole_of(record, "border_radius");
-    form.enable_countdown = flag_of(record, "enable_countdown");
+    form.show_seconds = flag_of(record, keys::SHOW_SECONDS);
+    form.use_24hour = flag_of(record, keys::USE_24HOUR);
+    form.line_break = flag_of(record, keys::LINE_BREAK);
+    form.swap_date_time = flag_of(record, keys::SWAP_DATE_TIME);
+    form.separator = text_of(record, keys::SEPARATOR);
+    form.date_format = text_of(record, keys::DATE_FORMAT);
+    form.day_format = text_of(record, keys::DAY_FORMAT);
+    form.position = text_of(record, keys::POSITION);
+    form.text_alignment = text_of(record, keys::TEXT_ALIGNMENT);
+    form.margin_x = whole_of(record, keys::MARGIN_X);
+    form.margin_y = whole_of(record, keys::MARGIN_Y);
+    form.font_size = whole_of(record, keys::FONT_SIZE);
+    form.font_bold = flag_of(record, keys::FONT_BOLD);
+    form.text_color = stored_color(record, keys::TEXT_COLOR);
+    form.bg_color = stored_color(record, keys::BG_COLOR);
+    form.bg_opacity = whole_of(record, keys::BG_OPACITY);
+    form.padding = whole_of(record, keys::PADDING);
+    form.border_radius = whole_of(record, keys::BORDER_RADIUS);
+    form.enable_countdown = flag_of(record, keys::ENABLE_COUNTDOWN);
     // The fetcher's own reading, so the field shows the feed that is fetched.
     form.ical_url = feed_url(record);
-    form.ical_interval = number_of(record, "ical_interval", default_of("ical_interval").get<double>());
-    form.countdown_position
-        = text_of(record, "countdown_position") == QLatin1String("top") ? QStringLiteral("top") : QStringLiteral("bottom");
-    form.countdown_max_items = whole_of(record, "countdown_max_items");
-    form.countdown_font_size = whole_of(record, "countdown_font_size");
-    form.countdown_default_color = stored_color(record, "countdown_default_color");
-    form.countdown_default_bold = flag_of(record, "countdown_default_bold");
-    form.countdown_fmt = text_of(record, "countdown_fmt");
-    form.inprogress_fmt = text_of(record, "inprogress_fmt");
-    form.inprogress_color = stored_color(record, "inprogress_color");
-    form.inprogress_bold = flag_of(record, "inprogress_bold");
+    form.ical_interval = read_or_default(read_number, record, keys::ICAL_INTERVAL);
+    // Anything but "top" is below the clocks, as the overlay draws it.
+    form.countdown_position = text_of(record, keys::COUNTDOWN_POSITION) == QLatin1String("top")
+                                  ? QStringLiteral("top")
+                                  : QStringLiteral("bottom");
+    form.countdown_max_items = whole_of(record, keys::COUNTDOWN_MAX_ITEMS);
+    form.countdown_font_size = whole_of(record, keys::COUNTDOWN_FONT_SIZE);
+    form.countdown_default_color = stored_color(record, keys::COUNTDOWN_DEFAULT_COLOR);
+    form.countdown_default_bold = flag_of(record, keys::COUNTDOWN_DEFAULT_BOLD);
+    form.countdown_fmt = text_of(record, keys::COUNTDOWN_FMT);
+    form.inprogress_fmt = text_of(record, keys::INPROGRESS_FMT);
+    form.inprogress_color = stored_color(record, keys::INPROGRESS_COLOR);
+    form.inprogress_bold = flag_of(record, keys::INPROGRESS_BOLD);
     // Unlike a display without a record, a record without alerts has none.
-    const ordered_json* alerts = find_value(record, "countdown_alerts");
+    const ordered_json* alerts = stored_value(record, keys::COUNTDOWN_ALERTS);
     if (alerts && alerts->is_array()) {
         for (const ordered_json& entry : *alerts)
             form.countdown_alerts.append(read_alert(entry));
@@ -171,42 +164,44 @@ MonitorSettings write_monitor_form(const MonitorForm& form)
 {
     ordered_json alerts = ordered_json::array();
     for (const AlertForm& alert : form.countdown_alerts) {
-        alerts.push_back(ordered_json{{"threshold_sec", alert.threshold_sec},
-                                      {"color", alert.color.toStdString()},
-                                      {"bold", alert.bold}});
+        CountdownAlert entry = ordered_json::object();
+        set_value(entry, keys::THRESHOLD_SEC, alert.threshold_sec);
+        set_value(entry, keys::COLOR, alert.color.toStdString());
+        set_value(entry, keys::BOLD, alert.bold);
+        alerts.push_back(std::move(entry));
     }
-    return MonitorSettings{
-        {"clocks", clocks_json(form.clocks)},
-        {"show_seconds", form.show_seconds},
-        {"use_24hour", form.use_24hour},
-        {"line_break", form.line_break},
-        {"swap_date_time", form.swap_date_time},
-        {"separator", form.separator.toStdString()},
-        {"date_format", form.date_format.toStdString()},
-        {"day_format", form.day_format.toStdString()},
-        {"position", form.position.toStdString()},
-        {"text_alignment", form.text_alignment.toStdString()},
-        {"margin_x", form.margin_x},
-        {"margin_y", form.margin_y},
-        {"font_size", form.font_size},
-        {"font_bold", form.font_bold},
-        {"text_color", form.text_color.toStdString()},
-        {"bg_color", form.bg_color.toStdString()},
-        {"bg_opacity", form.bg_opacity},
-        {"padding", form.padding},
-        {"border_radius", form.border_radius},
-        {"enable_countdown", form.enable_countdown},
-        {"ical_url", form.ical_url.trimmed().toStdString()},
-        {"ical_interval", json_number(form.ical_interval)},
-        {"countdown_position", form.countdown_position.toStdString()},
-        {"countdown_max_items", form.countdown_max_items},
-        {"countdown_font_size", form.countdown_font_size},
-        {"countdown_default_color", form.countdown_default_color.toStdString()},
-        {"countdown_default_bold", form.countdown_default_bold},
-        {"countdown_fmt", form.countdown_fmt.toStdString()},
-        {"inprogress_fmt", form.inprogress_fmt.toStdString()},
-        {"inprogress_color", form.inprogress_color.toStdString()},
-        {"inprogress_bold", form.inprogress_bold},
-        {"countdown_alerts", std::move(alerts)},
-    };
+    MonitorSettings m = ordered_json::object();
+    set_value(m, keys::CLOCKS, clocks_json(form.clocks));
+    set_value(m, keys::SHOW_SECONDS, form.show_seconds);
+    set_value(m, keys::USE_24HOUR, form.use_24hour);
+    set_value(m, keys::LINE_BREAK, form.line_break);
+    set_value(m, keys::SWAP_DATE_TIME, form.swap_date_time);
+    set_value(m, keys::SEPARATOR, form.separator.toStdString());
+    set_value(m, keys::DATE_FORMAT, form.date_format.toStdString());
+    set_value(m, keys::DAY_FORMAT, form.day_format.toStdString());
+    set_value(m, keys::POSITION, form.position.toStdString());
+    set_value(m, keys::TEXT_ALIGNMENT, form.text_alignment.toStdString());
+    set_value(m, keys::MARGIN_X, form.margin_x);
+    set_value(m, keys::MARGIN_Y, form.margin_y);
+    set_value(m, keys::FONT_SIZE, form.font_size);
+    set_value(m, keys::FONT_BOLD, form.font_bold);
+    set_value(m, keys::TEXT_COLOR, form.text_color.toStdString());
+    set_value(m, keys::BG_COLOR, form.bg_color.toStdString());
+    set_value(m, keys::BG_OPACITY, form.bg_opacity);
+    set_value(m, keys::PADDING, form.padding);
+    set_value(m, keys::BORDER_RADIUS, form.border_radius);
+    set_value(m, keys::ENABLE_COUNTDOWN, form.enable_countdown);
+    set_value(m, keys::ICAL_URL, form.ical_url.trimmed().toStdString());
+    set_value(m, keys::ICAL_INTERVAL, json_number(form.ical_interval));
+    set_value(m, keys::COUNTDOWN_POSITION, form.countdown_position.toStdString());
+    set_value(m, keys::COUNTDOWN_MAX_ITEMS, form.countdown_max_items);
+    set_value(m, keys::COUNTDOWN_FONT_SIZE, form.countdown_font_size);
+    set_value(m, keys::COUNTDOWN_DEFAULT_COLOR, form.countdown_default_color.toStdString());
+    set_value(m, keys::COUNTDOWN_DEFAULT_BOLD, form.countdown_default_bold);
+    set_value(m, keys::COUNTDOWN_FMT, form.countdown_fmt.toStdString());
+    set_value(m, keys::INPROGRESS_FMT, form.inprogress_fmt.toStdString());
+    set_value(m, keys::INPROGRESS_COLOR, form.inprogress_color.toStdString());
+    set_value(m, keys::INPROGRESS_BOLD, form.inprogress_bold);
+    set_value(m, keys::COUNTDOWN_ALERTS, std::move(alerts));
+    return m;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/records.h"
+#include "settings/setting_keys.h"
 
 #include <QList>
 #include <QString>
@@ -18,10 +19,13 @@ struct ClockForm
 
 struct AlertForm
 {
-    long long threshold_sec = 60; // the row shows it as a number and a unit
+    long long threshold_sec; // the row shows it as a number and a unit
     QString color;
-    bool bold = false;
+    bool bold;
 };
+
+// The alert that "＋ 条件を追加" adds, and what a stored alert's missing fields read as.
+inline const AlertForm NEW_ALERT{60, QStringLiteral("#ff0000"), false};
 
 struct MonitorForm
 {
@@ -72,7 +76,7 @@ QList<ClockForm> read_clocks(const MonitorSettings& record);
 nlohmann::ordered_json clocks_json(const QList<ClockForm>& clocks);
 
 // One of the four colours that have no control of their own, as stored or its default.
-QString stored_color(const MonitorSettings& record, const char* key);
+QString stored_color(const MonitorSettings& record, MonitorKey key);
 
 // The complete record the panel reads back: the 32 keys in the panel's order, nothing else.
 // Labels and the feed address are trimmed, alerts become seconds again, whole numbers are

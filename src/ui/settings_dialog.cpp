@@ -1,5 +1,6 @@
 #include "ui/settings_dialog.h"
 
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/value_readers.h"
 #include "ui/display_list.h"
@@ -48,7 +49,7 @@ ScreenList read_screens()
 // The record the panel of display `key` starts from: the stored one, or the defaults.
 const MonitorSettings& monitor_record(const AppSettings& settings, const QString& key)
 {
-    const ordered_json* monitors = find_value(settings, "monitors");
+    const ordered_json* monitors = stored_value(settings, keys::MONITORS);
     const ordered_json* record = monitors ? find_value(*monitors, key.toStdString()) : nullptr;
     return record ? *record : DEFAULT_MONITOR_SETTINGS;
 }
@@ -62,8 +63,9 @@ SettingsDialog::SettingsDialog(SettingsHost& manager, const AppSettings& setting
 {
     setWindowTitle(DIALOG_TITLE);
     // Panels write into this map; a hand-edited value of another kind could not take them.
-    if (!this->settings.contains("monitors") || !this->settings["monitors"].is_object())
-        this->settings["monitors"] = ordered_json::object();
+    const ordered_json* monitors = stored_value(this->settings, keys::MONITORS);
+    if (!monitors || !monitors->is_object())
+        set_value(this->settings, keys::MONITORS, ordered_json::object());
     resize(530, 750);
     init_ui();
     if (target_tab >= 0 && target_tab < tabs->count())
@@ -157,7 +159,7 @@ void SettingsDialog::on_target_disp_changed(int index)
 void SettingsDialog::update_settings_from_ui()
 {
     general_tab->store(settings);
-    ordered_json& monitors = settings["monitors"];
+    ordered_json& monitors = settings[keys::MONITORS.name];
     for (qsizetype i = 0; i < monitor_widgets.size(); ++i)
         monitors[std::to_string(i)] = monitor_widgets[i]->get_current_settings();
 }
@@ -173,14 +175,14 @@ void SettingsDialog::reset_to_defaults()
     AppSettings fresh = DEFAULT_SETTINGS;
     // The announcements and read marks are not settings the user chose; client_id is not kept,
     // so the next load gives the program a new identifier.
-    for (const char* kept : {"announcements", "last_announcement_check", "read_announcements"}) {
-        if (const ordered_json* value = find_value(settings, kept))
-            fresh[kept] = *value;
+    for (const AppKey kept : {keys::ANNOUNCEMENTS, keys::LAST_ANNOUNCEMENT_CHECK, keys::READ_ANNOUNCEMENTS}) {
+        if (const ordered_json* value = stored_value(settings, kept))
+            set_value(fresh, kept, *value);
     }
     ordered_json monitors = ordered_json::object();
     for (int i = 0; i < RESET_MONITOR_RECORDS; ++i)
         monitors[std::to_string(i)] = DEFAULT_MONITOR_SETTINGS;
-    fresh["monitors"] = std::move(monitors);
+    set_value(fresh, keys::MONITORS, std::move(monitors));
     settings = std::move(fresh);
 
     general_tab->load(settings, get_primary_idx_str());
@@ -197,7 +199,7 @@ void SettingsDialog::save_and_close()
         show_save_failure(reason);
         return;
     }
-    manager.update_autostart(read_flag(settings, "autostart", false));
+    manager.update_autostart(read_flag(value_or_default(settings, keys::AUTOSTART)));
     accept();
 }
 

@@ -123,7 +123,7 @@ void TestDisplayList::selected_choice()
     QFETCH(ordered_json, settings);
     QFETCH(int, index);
     const QList<ChoiceEntry> entries = monitor_choice_entries({{"A", ""}, {"B", ""}, {"C", ""}}, 1);
-    QCOMPARE(monitor_choice_index(settings, entries, primary_display_key(1)), index);
+    QCOMPARE(monitor_choice_index(AppSettings(settings), entries, primary_display_key(1)), index);
 }
 
 QTEST_APPLESS_MAIN(TestDisplayList)
