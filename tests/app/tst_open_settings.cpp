@@ -2,6 +2,7 @@
 #include "overlay/clock_window.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
+#include "support/json_text.h"
 #include "support/temp_settings_dir.h"
 #include "ui/general_tab.h"
 #include "ui/monitor_config_widget.h"
@@ -22,11 +23,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-QString dumped(const AppSettings& value)
-{
-    return QString::fromStdString(value.json().dump());
-}
 
 // Chooses a tray menu entry as a user would: 0 and 1 the settings tabs, 3 the exit.
 void choose_tray_entry(ClockManager& manager, int entry)

@@ -1,3 +1,4 @@
+#include "support/json_text.h"
 #include "support/monitor_settings.h"
 #include "ui/alert_row.h"
 #include "ui/clock_row.h"
@@ -28,11 +29,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-QString dumped(const ordered_json& value)
-{
-    return QString::fromStdString(value.dump());
-}
 
 QStringList labels_of(const MonitorConfigWidget& panel)
 {
@@ -182,51 +178,22 @@ void TestMonitorConfigWidget::round_trip()
         alerts.append(QStringLiteral("%1 %2").arg(row->val->value()).arg(row->unit->currentText()));
     QCOMPARE(alerts, (QStringList{"1 時間前", "90 分前", "90 秒前", "10 秒前", "1 時間前"}));
 
-    const ordered_json expected{
-        {"clocks", ordered_json::array({ordered_json{{"label", "東京"}, {"timezone", "Asia/Tokyo"}, {"offset_hours", 0},
-                                                     {"show_date", false}},
-                                        ordered_json{{"label", "時計2"}, {"timezone", "local"}, {"offset_hours", 0},
-                                                     {"show_date", true}},
-                                        ordered_json{{"label", "X"}, {"timezone", "custom"}, {"offset_hours", -5},
-                                                     {"show_date", true}}})},
-        {"show_seconds", false},
-        {"use_24hour", false},
-        {"line_break", false},
-        {"swap_date_time", true},
-        {"separator", " ** "},
-        {"date_format", "DD/MM/YYYY"},
-        {"day_format", "en_long"},
-        {"position", "top-left"},
-        {"text_alignment", "right"},
-        {"margin_x", 5000},
-        {"margin_y", 33},
-        {"font_size", 40},
-        {"font_bold", false},
-        {"text_color", "#FFFFFF"},
-        {"bg_color", "#123abc"},
-        {"bg_opacity", 0},
-        {"padding", 4},
-        {"border_radius", 3},
-        {"enable_countdown", true},
-        {"ical_url", "https://example.com/a.ics"},
-        {"ical_interval", 60},
-        {"countdown_position", "bottom"},
-        {"countdown_max_items", 7},
-        {"countdown_font_size", 20},
-        {"countdown_default_color", "#abcdef"},
-        {"countdown_default_bold", true},
-        {"countdown_fmt", " {schedule} "},
-        {"inprogress_fmt", "now {schedule}"},
-        {"inprogress_color", "#fedcba"},
-        {"inprogress_bold", true},
-        {"countdown_alerts",
-         ordered_json::array({ordered_json{{"threshold_sec", 3600}, {"color", "#111111"}, {"bold", true}},
-                              ordered_json{{"threshold_sec", 5400}, {"color", "#222222"}, {"bold", false}},
-                              ordered_json{{"threshold_sec", 90}, {"color", "#333333"}, {"bold", false}},
-                              ordered_json{{"threshold_sec", 10}, {"color", "#444444"}, {"bold", true}},
-                              ordered_json{{"threshold_sec", 3600}, {"color", "#555555"}, {"bold", false}}})},
-    };
-    QCOMPARE(dumped(panel.get_current_settings()), dumped(expected));
+    // What the read-back changes of the record: everything else comes back as it was.
+    ordered_json expected = edited_record();
+    expected.erase("unknown_key");
+    expected.erase("ical_urls");
+    expected["clocks"][0]["label"] = "東京";
+    expected["clocks"][1] = {{"label", "時計2"}, {"timezone", "local"}, {"offset_hours", 0}, {"show_date", true}};
+    expected["margin_x"] = 5000;
+    expected["ical_url"] = "https://example.com/a.ics";
+    expected["ical_interval"] = 60;
+    expected["countdown_position"] = "bottom";
+    expected["countdown_alerts"][4]["threshold_sec"] = 3600;
+    const MonitorSettings back = panel.get_current_settings();
+    QCOMPARE(unordered(back), unordered(expected));
+    QCOMPARE(back.size(), 32u);
+    QCOMPARE(back.begin().key(), std::string("clocks"));
+    QCOMPARE((--back.end()).key(), std::string("countdown_alerts"));
     // The panel's record is its own copy, not what it was given.
     QVERIFY(panel.settings.contains("unknown_key"));
 }

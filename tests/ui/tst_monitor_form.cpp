@@ -1,3 +1,4 @@
+#include "support/json_text.h"
 #include "support/monitor_settings.h"
 #include "ui/alert_threshold.h"
 #include "ui/monitor_form.h"
@@ -16,12 +17,6 @@ QStringList keys_of(const ordered_json& record)
     for (const auto& [key, value] : record.items())
         keys.append(QString::fromStdString(key));
     return keys;
-}
-
-// JSON values compare as their text, which a failure message can show.
-QString dumped(const ordered_json& value)
-{
-    return QString::fromStdString(value.dump());
 }
 
 } // namespace

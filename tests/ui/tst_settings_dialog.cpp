@@ -2,6 +2,7 @@
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "support/fake_settings_host.h"
+#include "support/json_text.h"
 #include "support/monitor_settings.h"
 #include "ui/clock_row.h"
 #include "ui/general_tab.h"
@@ -29,22 +30,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-QString dumped(const ordered_json& value)
-{
-    return QString::fromStdString(value.dump());
-}
-
-QString dumped(const AppSettings& value)
-{
-    return dumped(value.json());
-}
-
-// The same members whatever their order: a panel reads its record back in its own key order.
-QString unordered(const ordered_json& value)
-{
-    return QString::fromStdString(nlohmann::json::parse(value.dump()).dump());
-}
 
 int screen_count()
 {
