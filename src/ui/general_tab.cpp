@@ -39,7 +39,7 @@ int percent_of(const AppSettings& settings, AppKey key)
 
 } // namespace
 
-GeneralTab::GeneralTab(const QList<ChoiceEntry>& display_choices, QWidget* parent)
+GeneralTab::GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent)
     : QWidget(parent)
     , monitor_combo(new QComboBox())
     , autostart_check(new QCheckBox(QStringLiteral("PC起動時に自動で起動する")))
@@ -51,7 +51,7 @@ GeneralTab::GeneralTab(const QList<ChoiceEntry>& display_choices, QWidget* paren
     , h_text_opacity_lbl(new QLabel(percent_text(h_text_opacity_slider->value())))
     , announcement_container(new QWidget())
     , announcement_layout(new QVBoxLayout(announcement_container))
-    , display_choices(display_choices)
+    , display_choices(choices)
 {
     for (const ChoiceEntry& entry : display_choices)
         monitor_combo->addItem(entry.text, entry.data);

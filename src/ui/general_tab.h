@@ -20,7 +20,7 @@ class GeneralTab final : public QWidget
     Q_DISABLE_COPY_MOVE(GeneralTab)
 
 public:
-    explicit GeneralTab(const QList<ChoiceEntry>& display_choices, QWidget* parent = nullptr);
+    explicit GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent = nullptr);
 
     // Sets every control from `settings`, silently. A display choice that no entry carries
     // leaves the first entry, all displays, selected.

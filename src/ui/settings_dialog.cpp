@@ -56,16 +56,16 @@ const MonitorSettings& monitor_record(const AppSettings& settings, const QString
 
 } // namespace
 
-SettingsDialog::SettingsDialog(SettingsHost& manager, const AppSettings& settings, int target_tab, QWidget* parent)
+SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_settings, int target_tab, QWidget* parent)
     : QDialog(parent)
-    , manager(manager)
-    , settings(settings)
+    , manager(host)
+    , settings(live_settings)
 {
     setWindowTitle(DIALOG_TITLE);
     // Panels write into this map; a hand-edited value of another kind could not take them.
-    const ordered_json* monitors = stored_value(this->settings, keys::MONITORS);
+    const ordered_json* monitors = stored_value(settings, keys::MONITORS);
     if (!monitors || !monitors->is_object())
-        set_value(this->settings, keys::MONITORS, ordered_json::object());
+        set_value(settings, keys::MONITORS, ordered_json::object());
     resize(530, 750);
     init_ui();
     if (target_tab >= 0 && target_tab < tabs->count())

@@ -26,7 +26,8 @@ class SettingsDialog final : public QDialog
 
 public:
     // `target_tab` 0 opens the general tab, 1 the display tab; any other number the first.
-    SettingsDialog(SettingsHost& manager, const AppSettings& settings, int target_tab = 0, QWidget* parent = nullptr);
+    // `live_settings` are the host's; the dialog works on its own copy.
+    SettingsDialog(SettingsHost& host, const AppSettings& live_settings, int target_tab = 0, QWidget* parent = nullptr);
 
     // The primary display key, read afresh from the platform's screen list.
     static QString get_primary_idx_str();

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-StepperWidget::StepperWidget(double value, const Shape& shape, QWidget* parent)
+StepperWidget::StepperWidget(double value, const Shape& stepper_shape, QWidget* parent)
     : QWidget(parent)
     , btn_minus(new QPushButton(QStringLiteral("－"), this))
     , lbl(new QLabel(this))
     , btn_plus(new QPushButton(QStringLiteral("＋"), this))
     , val(value)
-    , shape(shape)
+    , shape(stepper_shape)
 {
     btn_minus->setFixedSize(24, 24);
     btn_plus->setFixedSize(24, 24);

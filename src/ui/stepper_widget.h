@@ -38,7 +38,7 @@ protected:
         int widget_width; // 0: not fixed
         QString (*text)(double value);
     };
-    StepperWidget(double value, const Shape& shape, QWidget* parent);
+    StepperWidget(double value, const Shape& stepper_shape, QWidget* parent);
 
     double val;
     const Shape shape;
