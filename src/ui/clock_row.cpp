@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 ClockRow::ClockRow(const ClockForm& clock, QWidget* parent)
     : QWidget(parent)
     , label_edit(new QLineEdit(clock.label, this))

@@ -80,6 +80,7 @@ private slots:
     void display_lists();
     void unplugged_choice_becomes_all();
     void building_previews_nothing_first_edit_previews_once();
+    void monitors_of_another_kind_are_replaced();
     void sliders_preview_every_step();
     void panel_edit_previews_its_record();
     void switching_page_previews_nothing();
@@ -212,6 +213,19 @@ void TestSettingsDialog::building_previews_nothing_first_edit_previews_once()
     QCOMPARE(dumped(host.previews.last()["monitor"]), QStringLiteral(R"("all")"));
     // Toggling autostart previews, but only Save registers.
     QVERIFY(host.autostart_calls.isEmpty());
+}
+
+void TestSettingsDialog::monitors_of_another_kind_are_replaced()
+{
+    // A hand-edited file can hold anything there; writing a panel's record into it must not throw.
+    FakeSettingsHost host;
+    AppSettings settings = live_settings();
+    settings["monitors"] = "broken";
+    SettingsDialog dialog(host, settings);
+    QCOMPARE(dialog.monitor_widgets.first()->font_size_spin->value(), DEFAULT_MONITOR_SETTINGS["font_size"].get<int>());
+    dialog.monitor_widgets.first()->font_size_spin->setValue(33);
+    QCOMPARE(host.previews.size(), 1);
+    QCOMPARE(dumped(host.previews.last()["monitors"]["0"]["font_size"]), QStringLiteral("33"));
 }
 
 void TestSettingsDialog::sliders_preview_every_step()
