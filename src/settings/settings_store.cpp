@@ -164,44 +164,42 @@ AppSettings load_settings(const QString& path)
     return settings;
 }
 
-bool save_settings(const AppSettings& settings, const QString& path)
+bool save_settings(const AppSettings& settings, const QString& path, QString* error)
 {
+    const auto fail = [&](const QString& reason) {
+        report_save_error(QStringLiteral("%1: %2").arg(path, reason));
+        if (error)
+            *error = reason;
+        return false;
+    };
     const std::string text = format_settings_json(settings.json());
     QSaveFile file(path);
     // Unbuffered, so every write reports its own failure: a buffered flush that fails inside
     // commit() on a full disk does not stop commit() from renaming the short file over the
     // user's (QTBUG-75077).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
     const char* data = text.data();
     auto remaining = static_cast<qint64>(text.size());
     while (remaining > 0) {
         // A short write sets no error; the next call meets the reason (ENOSPC, EFBIG) itself.
         const qint64 written = file.write(data, remaining);
         if (written <= 0) {
-            const QString error = file.errorString();
+            const QString reason = file.errorString();
             file.cancelWriting();
-            report_save_error(QStringLiteral("%1: %2").arg(path, error));
-            return false;
+            return fail(reason);
         }
         data += written;
         remaining -= written;
     }
     // The content must be on the disk before the new name points at it.
-    if (const QString error = sync_file_to_disk(file.handle()); !error.isEmpty()) {
+    if (const QString reason = sync_file_to_disk(file.handle()); !reason.isEmpty()) {
         file.cancelWriting();
-        report_save_error(QStringLiteral("%1: %2").arg(path, error));
-        return false;
+        return fail(reason);
     }
-    if (!file.commit()) {
-        report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    if (const QString error = sync_folder_to_disk(QFileInfo(path).absolutePath()); !error.isEmpty()) {
-        report_save_error(QStringLiteral("%1: the new file may not survive a power cut: %2").arg(path, error));
-        return false;
-    }
+    if (!file.commit())
+        return fail(file.errorString());
+    if (const QString reason = sync_folder_to_disk(QFileInfo(path).absolutePath()); !reason.isEmpty())
+        return fail(QStringLiteral("the new file may not survive a power cut: %1").arg(reason));
     return true;
 }

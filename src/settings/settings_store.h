@@ -17,7 +17,7 @@ AppSettings load_settings(const QString& path);
 
 // Writes the whole record to `path`, replacing the file in one step once the new content is on
 // the disk; on Unix the folder is synced after the rename too. Returns false when the new
-// content is not known to be on the disk, and prints "Settings save error: {path}: {reason}"
-// with the system's reason. Unless only that last folder sync failed, the previous file is then
-// left byte for byte, on a full disk too.
-bool save_settings(const AppSettings& settings, const QString& path);
+// content is not known to be on the disk, prints "Settings save error: {path}: {reason}" with the
+// system's reason, and gives the reason in `error` when that is set. Unless only that last folder
+// sync failed, the previous file is then left byte for byte, on a full disk too.
+bool save_settings(const AppSettings& settings, const QString& path, QString* error = nullptr);
