@@ -77,8 +77,18 @@ HttpResult send_http_request(QNetworkAccessManager& manager, const HttpRequest& 
     std::unique_ptr<QNetworkReply> reply(request.method == "POST" ? manager.post(net_request, request.body)
                                                                   : manager.get(net_request));
     bool cancelled = false;
+    bool too_large = false;
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (request.max_body >= 0) {
+        // Nothing is read until the end, so what is available is the whole body so far.
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+            if (!too_large && reply->bytesAvailable() > request.max_body) {
+                too_large = true;
+                reply->abort();
+            }
+        });
+    }
     QTimer poll;
     poll.setInterval(CANCEL_POLL_MS);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -97,6 +107,8 @@ HttpResult send_http_request(QNetworkAccessManager& manager, const HttpRequest& 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (cancelled) {
         result.error = QStringLiteral("Request cancelled");
+    } else if (too_large) {
+        result.error = QStringLiteral("Reply larger than %1 bytes").arg(request.max_body);
     } else if (error == QNetworkReply::OperationCanceledError) {
         // Only the transfer time-out aborts a reply that we did not cancel.
         result.error = QStringLiteral("Timed out: no data for %1 ms").arg(timeout_ms);

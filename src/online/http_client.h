@@ -23,6 +23,9 @@ struct HttpRequest
     QByteArray body; // sent only with POST
     // For connecting and for each wait for data, not for the whole transfer.
     std::chrono::milliseconds timeout = HTTP_DEFAULT_TIMEOUT;
+    // A longer body fails the request as soon as it is passed, so an endless reply ends too;
+    // negative means no limit.
+    qint64 max_body = -1;
 };
 
 struct HttpResult

@@ -1,0 +1,55 @@
+#include "online/announcement_fetch.h"
+
+#include "online/cancel_token.h"
+
+#include <QNetworkAccessManager>
+
+using nlohmann::ordered_json;
+
+QUrl announcements_request_url(const AnnouncementService& service)
+{
+    const QByteArray code = QUrl::toPercentEncoding(service.product_code, "/");
+    return QUrl(service.api_url + QStringLiteral("?key=&app=") + QString::fromLatin1(code), QUrl::StrictMode);
+}
+
+AnnouncementReply read_announcements_reply(const HttpResult& result)
+{
+    AnnouncementReply reply;
+    if (!result.error.isEmpty() || result.status < 200 || result.status > 299)
+        return reply;
+    // The parser refuses bytes that are not UTF-8, so this also checks the decoding.
+    const ordered_json body = ordered_json::parse(result.body.constBegin(), result.body.constEnd(), nullptr, false);
+    if (body.is_discarded())
+        return reply;
+    const auto member = body.is_object() ? body.find("announcements") : body.end();
+    if (member == body.end()) {
+        reply.kind = AnnouncementReplyKind::NoAnnouncements;
+        return reply;
+    }
+    if (member->is_array()) {
+        reply.kind = AnnouncementReplyKind::Announcements;
+        reply.announcements = *member;
+    }
+    return reply;
+}
+
+std::optional<ordered_json> fetch_announcements(const QUrl& url, const CancelToken& cancel,
+                                                const AnnouncementFetchPolicy& policy)
+{
+    QNetworkAccessManager network;
+    HttpRequest request;
+    request.url = url;
+    request.timeout = policy.timeout;
+    request.max_body = policy.max_body;
+    for (int attempt = 1; attempt <= policy.attempts; ++attempt) {
+        if (cancel.cancelled())
+            return std::nullopt;
+        AnnouncementReply reply = read_announcements_reply(send_http_request(network, request, &cancel.flag()));
+        if (reply.kind == AnnouncementReplyKind::Announcements)
+            return std::move(reply.announcements);
+        const bool last = attempt == policy.attempts;
+        if (reply.kind == AnnouncementReplyKind::Failed && !last && !cancel.pause(policy.pause_after_failure))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
