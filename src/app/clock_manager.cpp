@@ -4,6 +4,8 @@
 #include "app/tray_icon_image.h"
 #include "app/tray_menu.h"
 #include "calendar/calendar_fetch_thread.h"
+#include "online/announcements.h"
+#include "online/background_tasks.h"
 #include "overlay/clock_window.h"
 #include "settings/settings_store.h"
 
@@ -15,11 +17,29 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr std::chrono::milliseconds USAGE_PING_INTERVAL{20 * 60 * 1000};
+
+} // namespace
+
 ClockManager::ClockManager(const QString& settings_path, QObject* parent)
+    : ClockManager(settings_path, build_online_config(), parent)
+{
+}
+
+ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& online, QObject* parent)
     : QObject(parent)
+    , settings_file(settings_path)
+    , online_services(online)
+    , background(std::make_unique<BackgroundTasks>())
     , settings(load_settings(settings_path))
 {
     setup_tray_icon();
+    // Before any window exists, whatever the settings hold.
+    send_ga4_event(QStringLiteral("app_open"));
+    connect(&ga4_timer, &QTimer::timeout, this, [this] { send_ga4_event(QStringLiteral("app_ping")); });
+    ga4_timer.start(USAGE_PING_INTERVAL);
     cal_thread = std::make_unique<CalendarFetchThread>(settings);
     connect(cal_thread.get(), &CalendarFetchThread::events_updated, this, &ClockManager::on_events_updated,
             Qt::QueuedConnection);
@@ -39,6 +59,8 @@ ClockManager::~ClockManager()
 void ClockManager::shutdown()
 {
     timer.stop();
+    ga4_timer.stop();
+    background->close();
     if (cal_thread)
         cal_thread->stop();
 }
@@ -134,8 +156,22 @@ QMenu* ClockManager::create_menu()
 
 int ClockManager::get_unread_count() const
 {
-    // Announcements arrive with the settings dialog; until then nothing is unread.
-    return 0;
+    return unread_count(settings);
+}
+
+void ClockManager::send_ga4_event(const QString& event_name)
+{
+    send_usage_event(online_services.usage, settings_file, event_name, *background);
+}
+
+const OnlineConfig& ClockManager::online_config() const
+{
+    return online_services;
+}
+
+BackgroundTasks& ClockManager::background_tasks()
+{
+    return *background;
 }
 
 const AppSettings& ClockManager::live_settings() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/calendar_event.h"
+#include "online/online_config.h"
 #include "overlay/clock_host.h"
 #include "settings/records.h"
 
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+class BackgroundTasks;
 class CalendarFetchThread;
 class ClockWindow;
 class QMenu;
@@ -25,7 +27,9 @@ class ClockManager final : public QObject, public ClockHost
     Q_OBJECT
 
 public:
+    // The online services as built; tests and the loopback test program give their own.
     explicit ClockManager(const QString& settings_path, QObject* parent = nullptr);
+    ClockManager(const QString& settings_path, const OnlineConfig& online, QObject* parent = nullptr);
     ~ClockManager() override;
     Q_DISABLE_COPY_MOVE(ClockManager)
 
@@ -40,7 +44,13 @@ public:
     QMenu* create_menu();
     int get_unread_count() const;
 
-    // Stops the calendar worker and waits for its thread; called once the loop has returned.
+    // Usage events and the background tasks that announcements and usage events share.
+    void send_ga4_event(const QString& event_name = QStringLiteral("app_ping"));
+    const OnlineConfig& online_config() const;
+    BackgroundTasks& background_tasks();
+
+    // Cancels the background tasks and waits for them a bounded time, then stops the calendar
+    // worker and waits for its thread; called once the loop has returned.
     void shutdown();
 
     const AppSettings& live_settings() const override;
@@ -51,6 +61,9 @@ public:
 private:
     void replace_tray_menu();
 
+    const QString settings_file;
+    const OnlineConfig online_services;
+    std::unique_ptr<BackgroundTasks> background;
     AppSettings settings;
     QList<ClockWindow*> windows;
     EventsByMonitor current_events;
@@ -58,4 +71,5 @@ private:
     QSystemTrayIcon* tray_icon = nullptr;
     QPointer<QMenu> tray_menu; // the tray icon does not own its context menu
     QTimer timer;
+    QTimer ga4_timer;
 };

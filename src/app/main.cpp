@@ -5,6 +5,10 @@
 
 #include <QApplication>
 
+#ifdef VELTRINO_LOOPBACK_ENDPOINTS
+#include "loopback_online_config.h"
+#endif
+
 int main(int argc, char** argv)
 {
     // The settings folder exists before anything else runs, the lock check included.
@@ -17,7 +21,11 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals();
 
+#ifdef VELTRINO_LOOPBACK_ENDPOINTS
+    ClockManager manager(settings_path, loopback_online_config());
+#else
     ClockManager manager(settings_path);
+#endif
     const int status = QApplication::exec();
     manager.shutdown();
     return status;

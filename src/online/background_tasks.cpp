@@ -46,14 +46,7 @@ BackgroundTasks::BackgroundTasks()
 
 BackgroundTasks::~BackgroundTasks()
 {
-    bool closed = false;
-    {
-        std::lock_guard lock(shared_->mutex);
-        closed = shared_->closed;
-    }
-    // An owner closed before has waited its time already.
-    if (!closed)
-        close();
+    close();
 }
 
 bool BackgroundTasks::start(std::function<void(const Task&)> job)
@@ -92,6 +85,9 @@ bool BackgroundTasks::close(std::chrono::milliseconds limit)
     std::unique_ptr<QObject> anchor;
     {
         std::lock_guard lock(shared_->mutex);
+        // An owner closed before has waited its time already.
+        if (shared_->closed)
+            return shared_->running == 0;
         shared_->closed = true;
         anchor = std::move(shared_->anchor);
     }

@@ -32,7 +32,7 @@ public:
 
     // Results are handed back to the thread that creates the owner.
     BackgroundTasks();
-    ~BackgroundTasks(); // close(), unless closed before
+    ~BackgroundTasks(); // close()
     BackgroundTasks(const BackgroundTasks&) = delete;
     BackgroundTasks& operator=(const BackgroundTasks&) = delete;
 
@@ -41,7 +41,7 @@ public:
     bool start(std::function<void(const Task&)> job);
 
     // Cancels every task, refuses new ones, drops results not yet handed back, and waits up to
-    // `limit` for the running tasks to end. True when none is left.
+    // `limit` for the running tasks to end. True when none is left. Later calls do not wait.
     bool close(std::chrono::milliseconds limit = BACKGROUND_CLOSE_WAIT);
 
     // Waits up to `limit` for the running tasks to end on their own; true when none is left.
