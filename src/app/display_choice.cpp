@@ -1,25 +1,23 @@
 #include "app/display_choice.h"
 
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 DisplayChoice choose_display(const AppSettings& settings, int screen_count, int primary_index)
 {
-    const OneDisplay primary{QString::number(primary_index), primary_index};
-    const auto* target = find_value(settings, "monitor");
-    if (!target)
-        return primary;
-    if (target->is_string() && target->get_ref<const std::string&>() == "all")
+    const nlohmann::ordered_json& target = value_or_default(settings, keys::MONITOR);
+    if (target.is_string() && target.get_ref<const std::string&>() == "all")
         return AllDisplays{};
-    const std::optional<long long> n = read_whole_number(*target);
+    const std::optional<long long> n = read_whole_number(target);
     if (n && *n >= 0 && *n < screen_count)
         return OneDisplay{QString::number(*n), static_cast<int>(*n)};
-    return primary;
+    return OneDisplay{QString::number(primary_index), primary_index};
 }
 
 bool display_choice_changed(const AppSettings& old_settings, const AppSettings& new_settings)
 {
-    const auto* before = find_value(old_settings, "monitor");
-    const auto* after = find_value(new_settings, "monitor");
+    const auto* before = stored_value(old_settings, keys::MONITOR);
+    const auto* after = stored_value(new_settings, keys::MONITOR);
     if (!before || !after)
         return before != after;
     return *before != *after;

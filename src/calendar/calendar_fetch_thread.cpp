@@ -4,6 +4,7 @@
 #include "calendar/utf8_decode.h"
 #include "online/http_client.h"
 #include "settings/diagnostics.h"
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <QDeadlineTimer>
@@ -17,7 +18,6 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr double DEFAULT_INTERVAL_MINUTES = 5;
 constexpr int PASS_PAUSE_MS = 1000;
 constexpr QStringView WEBCAL_PREFIX = u"webcal://";
 
@@ -25,9 +25,7 @@ constexpr QStringView WEBCAL_PREFIX = u"webcal://";
 
 double fetch_interval_seconds(const MonitorSettings& monitor)
 {
-    const nlohmann::ordered_json* value = find_value(monitor, "ical_interval");
-    const double minutes = value && value->is_number() ? value->get<double>() : DEFAULT_INTERVAL_MINUTES;
-    return std::max(1.0, minutes) * 60.0;
+    return std::max(1.0, read_or_default(read_number, monitor, keys::ICAL_INTERVAL)) * 60.0;
 }
 
 bool is_fetch_due(bool forced, long long pass_time, long long last_fetch, double interval_seconds)
@@ -37,13 +35,13 @@ bool is_fetch_due(bool forced, long long pass_time, long long last_fetch, double
 
 QString feed_url(const MonitorSettings& monitor)
 {
-    const nlohmann::ordered_json* url = find_value(monitor, "ical_url");
+    const nlohmann::ordered_json* url = stored_value(monitor, keys::ICAL_URL);
     if (url && url->is_string()) {
         const QString trimmed = QString::fromStdString(url->get_ref<const std::string&>()).trimmed();
         if (!trimmed.isEmpty())
             return trimmed;
     }
-    const nlohmann::ordered_json* urls = find_value(monitor, "ical_urls");
+    const nlohmann::ordered_json* urls = stored_value(monitor, keys::ICAL_URLS);
     if (!urls || !urls->is_array())
         return {};
     for (const auto& entry : *urls) {
@@ -114,10 +112,10 @@ void CalendarFetchThread::run()
         const bool forced = need_fetch.exchange(false);
 
         bool fetched = false;
-        const nlohmann::ordered_json* monitors = find_value(pass_settings, "monitors");
-        if (monitors && monitors->is_object()) {
-            for (const auto& [key, monitor] : monitors->items()) {
-                if (!monitor.is_object() || !read_flag(monitor, "enable_countdown", false))
+        const nlohmann::ordered_json& monitors = value_or_default(pass_settings, keys::MONITORS);
+        if (monitors.is_object()) {
+            for (const auto& [key, monitor] : monitors.items()) {
+                if (!monitor.is_object() || !read_flag(value_or_default(monitor, keys::ENABLE_COUNTDOWN)))
                     continue;
                 const QString display = QString::fromStdString(key);
                 if (!is_fetch_due(forced, pass_time, last_fetch.value(display, 0), fetch_interval_seconds(monitor)))

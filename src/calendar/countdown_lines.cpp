@@ -1,6 +1,7 @@
 #include "calendar/countdown_lines.h"
 
 #include "settings/diagnostics.h"
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-const QString DEFAULT_COUNTDOWN_FMT = QStringLiteral("次の「{schedule}」まで あと {countdown}");
-const QString DEFAULT_INPROGRESS_FMT = QStringLiteral("「{schedule}」進行中");
-constexpr int DEFAULT_COUNTDOWN_FONT_SIZE = 16;
-constexpr long long DEFAULT_MAX_ITEMS = 3;
 
 struct SortedAlert
 {
@@ -53,14 +49,15 @@ bool at_or_before(std::chrono::sys_seconds t, const Instant& now)
 std::vector<SortedAlert> sorted_alerts(const MonitorSettings& screen_settings)
 {
     std::vector<SortedAlert> alerts;
-    const ordered_json* list = find_value(screen_settings, "countdown_alerts");
+    // A record without the key has no alerts: the default ones apply only where a record holds them.
+    const ordered_json* list = stored_value(screen_settings, keys::COUNTDOWN_ALERTS);
     if (!list)
         return alerts;
     if (!list->is_array())
         fail("countdown_alerts is not a list");
     alerts.reserve(list->size());
     for (const ordered_json& alert : *list) {
-        const ordered_json* threshold = find_value(alert, "threshold_sec");
+        const ordered_json* threshold = stored_value(alert, keys::THRESHOLD_SEC);
         if (!threshold)
             fail("alert without threshold_sec");
         // Booleans are not numbers in the settings file, and a text cannot be compared with a number.
@@ -96,31 +93,24 @@ QString build_lines(const MonitorSettings& screen_settings, const QList<Calendar
         fail("display settings are not a record");
     const std::vector<SortedAlert> alerts = sorted_alerts(screen_settings);
 
-    long long font_size = DEFAULT_COUNTDOWN_FONT_SIZE;
-    if (const ordered_json* v = find_value(screen_settings, "countdown_font_size")) {
-        const std::optional<long long> n = read_whole_number(*v);
-        if (n && *n > 0)
-            font_size = *n;
-    }
+    // A size that cannot be read gives the default one; a count that cannot be read is an error.
+    const long long font_size = read_or_default(read_positive_whole_number, screen_settings, keys::COUNTDOWN_FONT_SIZE);
 
-    long long max_items = DEFAULT_MAX_ITEMS;
-    if (const ordered_json* v = find_value(screen_settings, "countdown_max_items")) {
-        const std::optional<long long> n = read_whole_number(*v);
-        if (!n)
-            fail("countdown_max_items is not a whole number");
-        max_items = *n;
-    }
+    const std::optional<long long> max_items
+        = read_whole_number(value_or_default(screen_settings, keys::COUNTDOWN_MAX_ITEMS));
+    if (!max_items)
+        fail("countdown_max_items is not a whole number");
 
-    const QList<CalendarEvent> chosen = filter_next_events(events, max_items, now);
+    const QList<CalendarEvent> chosen = filter_next_events(events, *max_items, now);
     if (chosen.isEmpty())
         return {};
 
-    const QString countdown_fmt = read_text(screen_settings, "countdown_fmt", DEFAULT_COUNTDOWN_FMT);
-    const QString inprogress_fmt = read_text(screen_settings, "inprogress_fmt", DEFAULT_INPROGRESS_FMT);
-    const QString inprogress_color = read_text(screen_settings, "inprogress_color", QStringLiteral("#10b981"));
-    const bool inprogress_bold = read_flag(screen_settings, "inprogress_bold", false);
-    const QString default_color = read_text(screen_settings, "countdown_default_color", QStringLiteral("#aaaaaa"));
-    const bool default_bold = read_flag(screen_settings, "countdown_default_bold", false);
+    const QString countdown_fmt = read_text(value_or_default(screen_settings, keys::COUNTDOWN_FMT));
+    const QString inprogress_fmt = read_text(value_or_default(screen_settings, keys::INPROGRESS_FMT));
+    const QString inprogress_color = read_text(value_or_default(screen_settings, keys::INPROGRESS_COLOR));
+    const bool inprogress_bold = read_flag(value_or_default(screen_settings, keys::INPROGRESS_BOLD));
+    const QString default_color = read_text(value_or_default(screen_settings, keys::COUNTDOWN_DEFAULT_COLOR));
+    const bool default_bold = read_flag(value_or_default(screen_settings, keys::COUNTDOWN_DEFAULT_BOLD));
     const QString size_text = QString::number(font_size);
 
     const Instant instant = split(now);
@@ -145,8 +135,8 @@ QString build_lines(const MonitorSettings& screen_settings, const QList<Calendar
             for (const SortedAlert& alert : alerts) {
                 if (static_cast<long double>(left) > alert.threshold)
                     continue;
-                const ordered_json* alert_color = find_value(*alert.record, "color");
-                const ordered_json* alert_bold = find_value(*alert.record, "bold");
+                const ordered_json* alert_color = stored_value(*alert.record, keys::COLOR);
+                const ordered_json* alert_bold = stored_value(*alert.record, keys::BOLD);
                 if (!alert_color)
                     fail("alert without color");
                 if (!alert_bold)

@@ -2,6 +2,7 @@
 
 #include "calendar/countdown_lines.h"
 #include "overlay/zone_table.h"
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <algorithm>
@@ -16,9 +17,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono;
 
 namespace {
-
-constexpr long long DEFAULT_FONT_SIZE = 24;
-constexpr long long DEFAULT_HOVER_TEXT_OPACITY = 50;
 
 // The civil date is written with four-digit years; anything outside them is no time to show.
 constexpr sys_days FIRST_SHOWN_DAY = sys_days{year{1} / January / 1};
@@ -60,27 +58,25 @@ struct CivilTime
     throw std::runtime_error(message);
 }
 
-// The stored text of `key`: `missing` when the key is absent, an empty view for a value that is
-// not text (which then matches none of the named choices).
-std::string_view stored_choice(const ordered_json& record, std::string_view key, std::string_view missing)
+// The text of `key` or its default; an empty view for a value that is not text (which then
+// matches none of the named choices).
+std::string_view stored_choice(const MonitorSettings& record, MonitorKey key)
 {
-    const ordered_json* v = find_value(record, key);
-    if (!v)
-        return missing;
-    if (!v->is_string())
+    const ordered_json& v = value_or_default(record, key);
+    if (!v.is_string())
         return {};
-    return v->get_ref<const std::string&>();
+    return v.get_ref<const std::string&>();
 }
 
 ClockFormat read_clock_format(const MonitorSettings& settings)
 {
     ClockFormat format;
-    format.use_24hour = read_flag(settings, "use_24hour", true);
-    format.show_seconds = read_flag(settings, "show_seconds", true);
-    format.swap_date_time = read_flag(settings, "swap_date_time", false);
-    format.line_break = read_flag(settings, "line_break", true);
+    format.use_24hour = read_flag(value_or_default(settings, keys::USE_24HOUR));
+    format.show_seconds = read_flag(value_or_default(settings, keys::SHOW_SECONDS));
+    format.swap_date_time = read_flag(value_or_default(settings, keys::SWAP_DATE_TIME));
+    format.line_break = read_flag(value_or_default(settings, keys::LINE_BREAK));
 
-    const std::string_view date_format = stored_choice(settings, "date_format", "YYYY/MM/DD");
+    const std::string_view date_format = stored_choice(settings, keys::DATE_FORMAT);
     if (date_format == "YYYY/MM/DD")
         format.date_order = DateOrder::year_month_day;
     else if (date_format == "YYYY年MM月DD日")
@@ -90,7 +86,7 @@ ClockFormat read_clock_format(const MonitorSettings& settings)
     else
         format.date_order = DateOrder::day_month_year;
 
-    const std::string_view day_format = stored_choice(settings, "day_format", "ja_short");
+    const std::string_view day_format = stored_choice(settings, keys::DAY_FORMAT);
     if (day_format == "ja_short")
         format.weekday_form = WeekdayForm::ja_short;
     else if (day_format == "ja_long")
@@ -137,21 +133,17 @@ void append_digits(QString& out, unsigned value, int width)
 // The clock's offset from UTC in seconds, or nothing for local time.
 std::optional<long long> clock_offset_seconds(const ClockEntry& clock)
 {
-    const ordered_json* zone = find_value(clock, "timezone");
-    if (!zone)
-        return std::nullopt;
-    if (!zone->is_string())
+    const ordered_json& zone = value_or_default(clock, keys::TIMEZONE);
+    if (!zone.is_string())
         return 0; // no id of the table: UTC, like any unknown id
-    const std::string& id = zone->get_ref<const std::string&>();
+    const std::string& id = zone.get_ref<const std::string&>();
     if (id.empty() || id == "local")
         return std::nullopt;
     if (id == "custom") {
-        const ordered_json* hours = find_value(clock, "offset_hours");
-        if (!hours)
-            return 0;
-        if (!hours->is_number())
+        const ordered_json& hours = value_or_default(clock, keys::OFFSET_HOURS);
+        if (!hours.is_number())
             fail("offset_hours is not a number");
-        const double h = hours->get<double>();
+        const double h = hours.get<double>();
         // A larger offset leaves the four-digit years from any current instant, and would overflow below.
         if (!(std::fabs(h) <= 1e8))
             fail("clock time out of range");
@@ -248,12 +240,14 @@ QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_se
     append_time(time_text, t, format);
 
     QString out;
-    const QString label = read_text(clock, "label", QString()).trimmed();
+    // A clock without a label shows none; the default clock's label is for the default clock only.
+    const ordered_json* stored_label = stored_value(clock, keys::LABEL);
+    const QString label = stored_label ? read_text(*stored_label).trimmed() : QString();
     if (!label.isEmpty()) {
         out += escape_html(label);
         out += format.line_break ? QLatin1String("<br>") : QLatin1String("&nbsp;&nbsp;");
     }
-    if (!read_flag(clock, "show_date", true)) {
+    if (!read_flag(value_or_default(clock, keys::SHOW_DATE))) {
         out += time_text;
     } else if (format.swap_date_time) {
         out += time_text + joint;
@@ -263,12 +257,6 @@ QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_se
         out += joint + time_text;
     }
     return out;
-}
-
-const ClockEntry& default_clock()
-{
-    static const ClockEntry clock{{"label", "日本"}, {"timezone", "local"}, {"offset_hours", 0}, {"show_date", true}};
-    return clock;
 }
 
 // alpha / 255 in the shortest decimal that reads back the same, always with a point.
@@ -286,15 +274,11 @@ int text_alpha(bool is_hovering, const AppSettings& app_settings)
 {
     if (!is_hovering)
         return 255;
-    long long opacity = DEFAULT_HOVER_TEXT_OPACITY;
-    if (const ordered_json* v = find_value(app_settings, "hover_text_opacity")) {
-        const std::optional<long long> n = read_whole_number(*v);
-        if (!n)
-            fail("hover_text_opacity is not a whole number");
-        // A percentage: outside 0..100 there is no alpha to write.
-        opacity = std::clamp(*n, 0LL, 100LL);
-    }
-    return alpha_from_percent(opacity);
+    const std::optional<long long> n = read_whole_number(value_or_default(app_settings, keys::HOVER_TEXT_OPACITY));
+    if (!n)
+        fail("hover_text_opacity is not a whole number");
+    // A percentage: outside 0..100 there is no alpha to write.
+    return alpha_from_percent(std::clamp(*n, 0LL, 100LL));
 }
 
 QString compose(const MonitorSettings& settings, bool is_hovering, const AppSettings& app_settings,
@@ -306,38 +290,29 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
     const ClockFormat format = read_clock_format(settings);
     const sys_seconds now_seconds = floor<seconds>(now);
 
-    const ordered_json* clocks = find_value(settings, "clocks");
-    const bool use_default = !clocks || !read_flag(*clocks);
-    if (!use_default && !clocks->is_array())
+    // An empty list shows the default clock, as a missing one does.
+    const ordered_json* clocks = &value_or_default(settings, keys::CLOCKS);
+    if (!read_flag(*clocks))
+        clocks = &default_value(keys::CLOCKS);
+    if (!clocks->is_array())
         fail("clocks is not a list");
 
-    QString clock_text;
-    if (use_default) {
-        clock_text = clock_text_of(default_clock(), format, now_seconds, local_offset);
-    } else {
+    QString clock_text = clock_text_of(clocks->front(), format, now_seconds, local_offset);
+    if (clocks->size() > 1) {
         // Escaped like a label but not trimmed: a separator of blanks still stands between clocks.
-        const QString sep_text = escape_html(read_text(settings, "separator", QStringLiteral("------")));
-        const QString joiner
-            = sep_text.isEmpty() ? QStringLiteral("<br>") : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
-        for (qsizetype i = 0; i < static_cast<qsizetype>(clocks->size()); ++i) {
-            if (i > 0)
-                clock_text += joiner;
-            clock_text += clock_text_of((*clocks)[static_cast<std::size_t>(i)], format, now_seconds, local_offset);
-        }
+        const QString sep_text = escape_html(read_text(value_or_default(settings, keys::SEPARATOR)));
+        const QString joiner = sep_text.isEmpty() ? QStringLiteral("<br>")
+                                                  : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
+        for (std::size_t i = 1; i < clocks->size(); ++i)
+            clock_text += joiner + clock_text_of((*clocks)[i], format, now_seconds, local_offset);
     }
 
-    Rgb rgb{255, 255, 255};
-    if (const ordered_json* v = find_value(settings, "text_color"))
-        rgb = read_hex_rgb(*v).value_or(Rgb{255, 255, 255});
+    // A colour or size that cannot be read gives the default one.
+    const Rgb rgb = read_or_default(read_hex_rgb, settings, keys::TEXT_COLOR);
+    const long long font_size = read_or_default(read_positive_whole_number, settings, keys::FONT_SIZE);
 
-    long long font_size = DEFAULT_FONT_SIZE;
-    if (const ordered_json* v = find_value(settings, "font_size")) {
-        const std::optional<long long> n = read_whole_number(*v);
-        font_size = n && *n > 0 ? *n : DEFAULT_FONT_SIZE;
-    }
-
-    const QLatin1String weight
-        = read_flag(settings, "font_bold", true) ? QLatin1String("bold") : QLatin1String("normal");
+    const QLatin1String weight = read_flag(value_or_default(settings, keys::FONT_BOLD)) ? QLatin1String("bold")
+                                                                                         : QLatin1String("normal");
 
     QString clock_html;
     clock_html.reserve(clock_text.size() + 128);
@@ -348,12 +323,12 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
         + QLatin1String("; line-height: 1.2;'>") + clock_text + QLatin1String("</div>");
 
     QString countdown;
-    if (read_flag(settings, "enable_countdown", false) && !display_events.isEmpty())
+    if (read_flag(value_or_default(settings, keys::ENABLE_COUNTDOWN)) && !display_events.isEmpty())
         countdown = countdown_html(settings, display_events, now);
     if (countdown.isEmpty())
         return clock_html;
 
-    if (stored_choice(settings, "countdown_position", "bottom") == "top")
+    if (stored_choice(settings, keys::COUNTDOWN_POSITION) == "top")
         return QLatin1String("<div>") + countdown + QLatin1String("</div><div style='margin-top: 6px;'>") + clock_html
             + QLatin1String("</div>");
     return QLatin1String("<div>") + clock_html + QLatin1String("</div><div style='margin-top: 6px;'>") + countdown

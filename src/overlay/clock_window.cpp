@@ -3,6 +3,7 @@
 #include "overlay/clock_host.h"
 #include "overlay/clock_text.h"
 #include "settings/diagnostics.h"
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <QCursor>
@@ -20,25 +21,9 @@
 
 namespace {
 
-double number_or(const MonitorSettings& record, std::string_view key, double missing)
-{
-    const auto* v = find_value(record, key);
-    if (!v)
-        return missing;
-    return read_number(*v).value_or(missing);
-}
-
-long long whole_or(const nlohmann::ordered_json& record, std::string_view key, long long missing)
-{
-    const auto* v = find_value(record, key);
-    if (!v)
-        return missing;
-    return read_whole_number(*v).value_or(missing);
-}
-
 Qt::Alignment alignment_for(const MonitorSettings& record)
 {
-    const QString text = read_text(record, "text_alignment", QStringLiteral("center"));
+    const QString text = read_text(value_or_default(record, keys::TEXT_ALIGNMENT));
     if (text == QLatin1String("left"))
         return Qt::AlignLeft | Qt::AlignVCenter;
     if (text == QLatin1String("right"))
@@ -63,12 +48,8 @@ ClockWindow::ClockWindow(const QString& monitor_idx_str, QScreen* screen, ClockH
 
 const MonitorSettings& ClockWindow::screen_settings() const
 {
-    const auto* monitors = find_value(manager.live_settings(), "monitors");
-    if (monitors) {
-        if (const auto* record = find_value(*monitors, monitor_key))
-            return *record;
-    }
-    return DEFAULT_MONITOR_SETTINGS;
+    const auto* record = find_value(value_or_default(manager.live_settings(), keys::MONITORS), monitor_key);
+    return record ? *record : DEFAULT_MONITOR_SETTINGS;
 }
 
 void ClockWindow::init_ui()
@@ -100,7 +81,7 @@ void ClockWindow::apply_style()
 {
     const AppSettings& app = manager.live_settings();
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowTransparentForInput;
-    if (read_flag(app, "stay_on_top", true))
+    if (read_flag(value_or_default(app, keys::STAY_ON_TOP)))
         flags |= Qt::WindowStaysOnTopHint;
     apply_window_flags(flags);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -108,19 +89,16 @@ void ClockWindow::apply_style()
     const MonitorSettings& ms = screen_settings();
     label->setAlignment(alignment_for(ms));
 
-    double opacity = number_or(ms, "bg_opacity", 50);
+    double opacity = read_or_default(read_number, ms, keys::BG_OPACITY);
     if (is_hovering)
-        opacity = std::min(number_or(app, "hover_bg_opacity", 10), opacity);
+        opacity = std::min(read_or_default(read_number, app, keys::HOVER_BG_OPACITY), opacity);
     const int alpha = std::clamp(alpha_from_percent(opacity), 0, 255);
-    const Rgb rgb = [&] {
-        const auto* v = find_value(ms, "bg_color");
-        return v ? read_hex_rgb(*v).value_or(Rgb{}) : Rgb{};
-    }();
+    const Rgb rgb = read_or_default(read_hex_rgb, ms, keys::BG_COLOR);
     bg_color_obj = QColor(rgb.red, rgb.green, rgb.blue, alpha);
-    border_radius = number_or(ms, "border_radius", 10);
+    border_radius = read_or_default(read_number, ms, keys::BORDER_RADIUS);
 
     label->setStyleSheet(QStringLiteral("QLabel { background-color: transparent; padding: %1px; }")
-                             .arg(whole_or(ms, "padding", 15)));
+                             .arg(read_or_default(read_whole_number, ms, keys::PADDING)));
     label->setFont(QFont(QStringLiteral("Arial")));
 
     last_displayed_html.clear();
@@ -165,9 +143,9 @@ void ClockWindow::move_to_position()
         return;
     }
     const MonitorSettings& ms = screen_settings();
-    const long long mx = whole_or(ms, "margin_x", 20);
-    const long long my = whole_or(ms, "margin_y", 20);
-    const QString position = read_text(ms, "position", QStringLiteral("bottom-right"));
+    const long long mx = read_or_default(read_whole_number, ms, keys::MARGIN_X);
+    const long long my = read_or_default(read_whole_number, ms, keys::MARGIN_Y);
+    const QString position = read_text(value_or_default(ms, keys::POSITION));
     const QRect area = target_screen->availableGeometry();
     const long long left = area.x() + mx;
     const long long right = static_cast<long long>(area.x()) + area.width() - width() - mx;
@@ -196,7 +174,7 @@ void ClockWindow::move_to_position()
 
 void ClockWindow::check_hover_state()
 {
-    if (!read_flag(manager.live_settings(), "hover_fade", false)) {
+    if (!read_flag(value_or_default(manager.live_settings(), keys::HOVER_FADE))) {
         if (is_hovering) {
             is_hovering = false;
             apply_style();

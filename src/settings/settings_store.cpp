@@ -2,6 +2,7 @@
 
 #include "settings/diagnostics.h"
 #include "settings/json_format.h"
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <QDateTime>
@@ -82,14 +83,15 @@ ordered_json migrated_monitors(const ordered_json& object)
 
 AppSettings merged_settings(ordered_json object)
 {
-    if (object.contains("hover_opacity") && !object.contains("hover_bg_opacity"))
-        object["hover_bg_opacity"] = object["hover_opacity"];
+    AppSettings file_settings(std::move(object));
+    if (stored_value(file_settings, keys::HOVER_OPACITY) && !stored_value(file_settings, keys::HOVER_BG_OPACITY))
+        set_value(file_settings, keys::HOVER_BG_OPACITY, *stored_value(file_settings, keys::HOVER_OPACITY));
     // An empty map counts as present: only a file without the key is of the older kind.
-    if (!object.contains("monitors"))
-        object["monitors"] = migrated_monitors(object);
+    if (!stored_value(file_settings, keys::MONITORS))
+        set_value(file_settings, keys::MONITORS, migrated_monitors(file_settings.json()));
 
     AppSettings settings = DEFAULT_SETTINGS;
-    for (auto& [key, value] : object.items())
+    for (auto& [key, value] : file_settings.items())
         settings[key] = std::move(value);
     return settings;
 }
@@ -97,7 +99,7 @@ AppSettings merged_settings(ordered_json object)
 AppSettings fresh_settings(const QString& path)
 {
     AppSettings settings = DEFAULT_SETTINGS;
-    settings["client_id"] = new_client_id();
+    set_value(settings, keys::CLIENT_ID, new_client_id());
     save_settings(settings, path);
     return settings;
 }
@@ -126,7 +128,7 @@ AppSettings load_settings(const QString& path)
         if (!preserve_unreadable_file(path, &error)) {
             // Writing the defaults now would destroy the only copy of the user's file.
             AppSettings settings = DEFAULT_SETTINGS;
-            settings["client_id"] = new_client_id();
+            set_value(settings, keys::CLIENT_ID, new_client_id());
             report_save_error(error);
             return settings;
         }
@@ -134,9 +136,9 @@ AppSettings load_settings(const QString& path)
     }
 
     AppSettings settings = merged_settings(std::move(*object));
-    const ordered_json* client_id = find_value(settings, "client_id");
+    const ordered_json* client_id = stored_value(settings, keys::CLIENT_ID);
     if (!client_id || !read_flag(*client_id)) {
-        settings["client_id"] = new_client_id();
+        set_value(settings, keys::CLIENT_ID, new_client_id());
         save_settings(settings, path);
     }
     return settings;
@@ -144,7 +146,7 @@ AppSettings load_settings(const QString& path)
 
 bool save_settings(const AppSettings& settings, const QString& path)
 {
-    const std::string text = format_settings_json(settings);
+    const std::string text = format_settings_json(settings.json());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));

@@ -1,9 +1,10 @@
 #include "settings/value_readers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 
 using nlohmann::ordered_json;
 
@@ -40,6 +41,12 @@ std::optional<long long> read_whole_number(const ordered_json& value)
     return std::nullopt;
 }
 
+std::optional<long long> read_positive_whole_number(const ordered_json& value)
+{
+    const std::optional<long long> n = read_whole_number(value);
+    return n && *n > 0 ? n : std::nullopt;
+}
+
 std::optional<double> read_number(const ordered_json& value)
 {
     if (value.is_number())
@@ -65,12 +72,6 @@ bool read_flag(const ordered_json& value)
     }
 }
 
-bool read_flag(const ordered_json& record, std::string_view key, bool missing)
-{
-    const ordered_json* v = find_value(record, key);
-    return v ? read_flag(*v) : missing;
-}
-
 QString read_text(const ordered_json& value)
 {
     if (value.is_string())
@@ -78,30 +79,53 @@ QString read_text(const ordered_json& value)
     return QString::fromStdString(value.dump());
 }
 
-QString read_text(const ordered_json& record, std::string_view key, const QString& missing)
+namespace {
+
+int hex_digit(char32_t c)
 {
-    const ordered_json* v = find_value(record, key);
-    return v ? read_text(*v) : missing;
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return -1;
 }
+
+// Units 2-3, 4-5 and 6-7 as hexadecimal; each piece exactly two digits, so "#12345" is
+// unreadable too.
+template <typename Unit>
+std::optional<Rgb> read_rgb_pieces(std::basic_string_view<Unit> units)
+{
+    int channels[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t at = 1 + 2 * i;
+        if (at + 1 >= units.size())
+            return std::nullopt;
+        const int high = hex_digit(static_cast<std::make_unsigned_t<Unit>>(units[at]));
+        const int low = hex_digit(static_cast<std::make_unsigned_t<Unit>>(units[at + 1]));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        channels[i] = high * 16 + low;
+    }
+    return Rgb{channels[0], channels[1], channels[2]};
+}
+
+} // namespace
 
 std::optional<Rgb> read_hex_rgb(const ordered_json& value)
 {
     if (!value.is_string())
         return std::nullopt;
-    const QString text = QString::fromStdString(value.get_ref<const std::string&>());
-    int channels[3];
-    for (int i = 0; i < 3; ++i) {
-        // Each piece is exactly two digits, so "#12345" is unreadable too; toInt alone would
-        // also take a sign or blanks.
-        const QString piece = text.mid(1 + 2 * i, 2);
-        const bool hex = piece.size() == 2 && std::all_of(piece.begin(), piece.end(), [](QChar c) {
-            return c.unicode() < 128 && std::isxdigit(c.unicode());
-        });
-        if (!hex)
-            return std::nullopt;
-        channels[i] = piece.toInt(nullptr, 16);
-    }
-    return Rgb{channels[0], channels[1], channels[2]};
+    const std::string& text = value.get_ref<const std::string&>();
+    // The pieces are counted in UTF-16 units. After a first character of one byte, bytes and
+    // units agree up to the last piece: a byte of more than seven bits there starts a
+    // character that is no hexadecimal digit either way.
+    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80)
+        return read_rgb_pieces(std::string_view(text));
+    const QString units = QString::fromStdString(text);
+    return read_rgb_pieces(std::u16string_view(reinterpret_cast<const char16_t*>(units.utf16()),
+                                               static_cast<std::size_t>(units.size())));
 }
 
 int alpha_from_percent(double percent)

@@ -7,7 +7,8 @@
 #include <string_view>
 
 // Readers for values of a hand-edited settings file: each takes what is stored, of whatever
-// type, and says what it reads as, so no caller meets a type error.
+// type, and says what it reads as, so no caller meets a type error. A key's value, or its
+// default, comes from value_or_default (setting_keys.h).
 
 // The member `key` of `record`, or null when the record is not an object or lacks the key.
 const nlohmann::ordered_json* find_value(const nlohmann::ordered_json& record, std::string_view key);
@@ -16,17 +17,18 @@ const nlohmann::ordered_json* find_value(const nlohmann::ordered_json& record, s
 // (blanks around it allowed). Anything else reads as nothing.
 std::optional<long long> read_whole_number(const nlohmann::ordered_json& value);
 
+// A whole number above zero, such as a font size; anything else reads as nothing.
+std::optional<long long> read_positive_whole_number(const nlohmann::ordered_json& value);
+
 // A number as a double; anything that is not a JSON number reads as nothing.
 std::optional<double> read_number(const nlohmann::ordered_json& value);
 
 // The truth of a stored value: booleans as they are; numbers, texts, lists and maps are true
 // when non-zero or non-empty; null is false.
 bool read_flag(const nlohmann::ordered_json& value);
-bool read_flag(const nlohmann::ordered_json& record, std::string_view key, bool missing);
 
 // Text as stored; a value that is not text reads as its JSON form.
 QString read_text(const nlohmann::ordered_json& value);
-QString read_text(const nlohmann::ordered_json& record, std::string_view key, const QString& missing);
 
 struct Rgb
 {

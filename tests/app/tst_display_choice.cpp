@@ -19,13 +19,13 @@ private slots:
 
 void TestDisplayChoice::chooses_display_data()
 {
-    QTest::addColumn<ordered_json>("settings");
+    QTest::addColumn<AppSettings>("settings");
     QTest::addColumn<int>("screens");
     QTest::addColumn<int>("primary");
     QTest::addColumn<QString>("key"); // "all" for every display
 
-    const auto with = [](ordered_json value) { return ordered_json{{"monitor", std::move(value)}}; };
-    QTest::newRow("missing is primary") << ordered_json::object() << 2 << 1 << "1";
+    const auto with = [](ordered_json value) { return AppSettings(ordered_json{{"monitor", std::move(value)}}); };
+    QTest::newRow("missing is primary") << AppSettings() << 2 << 1 << "1";
     QTest::newRow("default primary") << with("primary") << 3 << 0 << "0";
     QTest::newRow("all") << with("all") << 3 << 0 << "all";
     QTest::newRow("All is not all") << with("All") << 3 << 0 << "0";
@@ -46,7 +46,7 @@ void TestDisplayChoice::chooses_display_data()
 
 void TestDisplayChoice::chooses_display()
 {
-    QFETCH(ordered_json, settings);
+    QFETCH(AppSettings, settings);
     QFETCH(int, screens);
     QFETCH(int, primary);
     QFETCH(QString, key);
@@ -64,25 +64,26 @@ void TestDisplayChoice::chooses_display()
 
 void TestDisplayChoice::detects_change_data()
 {
-    QTest::addColumn<ordered_json>("before");
-    QTest::addColumn<ordered_json>("after");
+    QTest::addColumn<AppSettings>("before");
+    QTest::addColumn<AppSettings>("after");
     QTest::addColumn<bool>("changed");
 
-    const auto with = [](ordered_json value) { return ordered_json{{"monitor", std::move(value)}}; };
+    const auto with = [](ordered_json value) { return AppSettings(ordered_json{{"monitor", std::move(value)}}); };
     QTest::newRow("same text") << with("0") << with("0") << false;
     QTest::newRow("text and number differ") << with("0") << with(0) << true;
     QTest::newRow("number and text differ") << with(1) << with("1") << true;
-    QTest::newRow("absent equals absent") << ordered_json::object() << ordered_json::object() << false;
-    QTest::newRow("absent to primary") << ordered_json::object() << with("primary") << true;
+    QTest::newRow("absent equals absent") << AppSettings() << AppSettings() << false;
+    QTest::newRow("absent to primary") << AppSettings() << with("primary") << true;
     QTest::newRow("primary to all") << with("primary") << with("all") << true;
-    QTest::newRow("other keys ignored") << ordered_json{{"monitor", "all"}, {"stay_on_top", true}}
-                                        << ordered_json{{"monitor", "all"}, {"stay_on_top", false}} << false;
+    QTest::newRow("other keys ignored") << AppSettings(ordered_json{{"monitor", "all"}, {"stay_on_top", true}})
+                                        << AppSettings(ordered_json{{"monitor", "all"}, {"stay_on_top", false}})
+                                        << false;
 }
 
 void TestDisplayChoice::detects_change()
 {
-    QFETCH(ordered_json, before);
-    QFETCH(ordered_json, after);
+    QFETCH(AppSettings, before);
+    QFETCH(AppSettings, after);
     QFETCH(bool, changed);
     QCOMPARE(display_choice_changed(before, after), changed);
 }

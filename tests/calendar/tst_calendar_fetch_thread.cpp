@@ -29,7 +29,7 @@ AppSettings settings_for(const LoopbackHttpServer& server, const QString& json)
     const QString host = QString("127.0.0.1:%1").arg(server.port());
     QString text = json;
     text.replace("%1", "http://" + host).replace("%2", host);
-    return ordered_json::parse(text.toStdString());
+    return AppSettings(ordered_json::parse(text.toStdString()));
 }
 
 QStringList titles(const QList<CalendarEvent>& events)
@@ -369,8 +369,8 @@ void TestCalendarFetchThread::wrong_types_never_stop_the_worker()
     QCOMPARE(titles(events.value("1")), (QStringList{"first", "second"}));
     QVERIFY(events.value("2").isEmpty());
 
-    worker.trigger_fetch(ordered_json::parse(R"({"monitors": [1, 2]})"));
-    worker.trigger_fetch(ordered_json::parse(R"("not settings at all")"));
+    worker.trigger_fetch(AppSettings(ordered_json::parse(R"({"monitors": [1, 2]})")));
+    worker.trigger_fetch(AppSettings(ordered_json::parse(R"("not settings at all")")));
     QTest::qWait(1500);
     worker.trigger_fetch(settings_for(server, R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"));
     QTRY_COMPARE(receiver.updates.size(), 2);

@@ -355,7 +355,7 @@ void TestClockText::whole_text_data()
         << block("color:rgba(255, 255, 255, 0.09803921568627451); font-size:24px; font-weight: bold;");
     QTest::newRow("hover 100") << defaults << true << with_app({{"hover_text_opacity", 100}}) << none << EXAMPLE_1;
     QTest::newRow("hover opacity missing")
-        << defaults << true << AppSettings::object() << none
+        << defaults << true << AppSettings() << none
         << block("color:rgba(255, 255, 255, 0.4980392156862745); font-size:24px; font-weight: bold;");
     QTest::newRow("hover opacity above 100")
         << defaults << true << with_app({{"hover_text_opacity", 250}}) << none << EXAMPLE_1;

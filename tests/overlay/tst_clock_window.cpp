@@ -117,6 +117,9 @@ void TestClockWindow::background_colour_data()
     QTest::newRow("colour at 50%") << ordered_json("#10b981") << ordered_json(50) << QColor(0x10, 0xb9, 0x81, 127);
     QTest::newRow("upper-case digits") << ordered_json("#FFA0B0") << ordered_json(100) << QColor(255, 160, 176, 255);
     QTest::newRow("first character not examined") << ordered_json("x102030") << ordered_json(10) << QColor(16, 32, 48, 25);
+    QTest::newRow("wide first character not examined") << ordered_json("é102030") << ordered_json(10) << QColor(16, 32, 48, 25);
+    QTest::newRow("first character of two units is black") << ordered_json("😀102030") << ordered_json(50) << QColor(0, 0, 0, 127);
+    QTest::newRow("wide digit is black") << ordered_json("#１02030") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("five digits is black") << ordered_json("#12345") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("short form is black") << ordered_json("#fff") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("name is black") << ordered_json("red") << ordered_json(0) << QColor(0, 0, 0, 0);

@@ -201,12 +201,12 @@ void TestJsonFormat::round_trip()
     settings["announcements"] = ordered_json::array({{{"id", "a1"}, {"message", "<b>新着</b>"}}});
     settings["read_announcements"] = ordered_json::array({"a1"});
 
-    const std::string text = format_settings_json(settings);
+    const std::string text = format_settings_json(settings.json());
     QVERIFY(is_ascii(text));
     const std::optional<ordered_json> back = parse_settings_object(text);
     QVERIFY(back.has_value());
-    QCOMPARE(QByteArray::fromStdString(back->dump()), QByteArray::fromStdString(settings.dump()));
-    QVERIFY(*back == settings);
+    QCOMPARE(QByteArray::fromStdString(back->dump()), QByteArray::fromStdString(settings.json().dump()));
+    QVERIFY(*back == settings.json());
 }
 
 void TestJsonFormat::utf8_check_data()

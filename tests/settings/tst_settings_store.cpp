@@ -1,5 +1,6 @@
 #include "settings/json_format.h"
 #include "settings/records.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/value_readers.h"
 #include "support/stdout_capture.h"
@@ -46,14 +47,24 @@ QByteArray compact(const ordered_json& value)
     return QByteArray::fromStdString(value.dump());
 }
 
+QByteArray compact(const AppSettings& settings)
+{
+    return compact(settings.json());
+}
+
 QByteArray formatted(const ordered_json& value)
 {
     return QByteArray::fromStdString(format_settings_json(value));
 }
 
+QByteArray formatted(const AppSettings& settings)
+{
+    return formatted(settings.json());
+}
+
 QString client_id_of(const AppSettings& settings)
 {
-    const ordered_json* id = find_value(settings, "client_id");
+    const ordered_json* id = stored_value(settings, keys::CLIENT_ID);
     return id && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString();
 }
 
@@ -102,7 +113,7 @@ ordered_json ten_displays(const ordered_json& record)
 
 ordered_json defaults_with(const ordered_json& changes)
 {
-    ordered_json settings = DEFAULT_SETTINGS;
+    ordered_json settings = DEFAULT_SETTINGS.json();
     for (const auto& [key, value] : changes.items())
         settings[key] = value;
     return settings;
