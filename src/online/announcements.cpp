@@ -1,5 +1,6 @@
 #include "online/announcements.h"
 
+#include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ bool is_text(const ordered_json* value, const char* text)
 
 QStringList settings_marks(const AppSettings& settings)
 {
-    const ordered_json* stored = find_value(settings, "read_announcements");
+    const ordered_json* stored = stored_value(settings, keys::READ_ANNOUNCEMENTS);
     return stored ? read_marks(*stored) : QStringList();
 }
 
@@ -129,7 +130,7 @@ AnnouncementState announcement_state(const AnnouncementView& announcement, const
 
 int unread_count(const AppSettings& settings)
 {
-    const ordered_json* stored = find_value(settings, "announcements");
+    const ordered_json* stored = stored_value(settings, keys::ANNOUNCEMENTS);
     if (!stored)
         return 0;
     const QStringList marks = settings_marks(settings);
@@ -143,9 +144,9 @@ bool add_read_mark(AppSettings& settings, const QString& mark)
 {
     if (settings_marks(settings).contains(mark))
         return false;
-    ordered_json& stored = settings["read_announcements"];
-    if (!stored.is_array())
-        stored = ordered_json::array();
-    stored.push_back(mark.toStdString());
+    const ordered_json* stored = stored_value(settings, keys::READ_ANNOUNCEMENTS);
+    ordered_json marks = stored && stored->is_array() ? *stored : ordered_json::array();
+    marks.push_back(mark.toStdString());
+    set_value(settings, keys::READ_ANNOUNCEMENTS, std::move(marks));
     return true;
 }

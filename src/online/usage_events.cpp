@@ -1,6 +1,7 @@
 #include "online/usage_events.h"
 
 #include "online/background_tasks.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/value_readers.h"
 
@@ -28,28 +29,30 @@ bool usage_events_enabled(const UsageEventService& service)
 
 ordered_json usage_event_body(const AppSettings& settings, const QString& event_name, const QString& app_version)
 {
-    const ordered_json* stored_id = find_value(settings, "client_id");
+    const ordered_json* stored_id = stored_value(settings, keys::CLIENT_ID);
     const QString client_id = stored_id && stored_id->is_string()
         ? read_text(*stored_id)
         : QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-    static const ordered_json no_record = ordered_json::object();
-    const ordered_json* monitors = find_value(settings, "monitors");
+    static const MonitorSettings no_record = MonitorSettings::object();
+    const ordered_json* monitors = stored_value(settings, keys::MONITORS);
     const ordered_json* display = monitors ? find_value(*monitors, "0") : nullptr;
-    const ordered_json& monitor = display ? *display : no_record;
-    const ordered_json* clocks = find_value(monitor, "clocks");
+    const MonitorSettings& monitor = display ? *display : no_record;
+    const ordered_json* clocks = stored_value(monitor, keys::CLOCKS);
     const std::size_t clock_count = clocks && clocks->is_array() ? clocks->size() : 0;
+    // Missing reads as off for both, unlike the stored default of stay_on_top.
+    const ordered_json* stay_on_top = stored_value(settings, keys::STAY_ON_TOP);
+    const ordered_json* hover_fade = stored_value(settings, keys::HOVER_FADE);
 
     ordered_json params{
         {"engagement_time_msec", "100"},
         {"session_id", text(client_id.left(SESSION_ID_LENGTH))},
         {"clock_count", clock_count},
-        {"bg_color", text(read_text(monitor, "bg_color", QStringLiteral("#000000")))},
-        {"text_color", text(read_text(monitor, "text_color", QStringLiteral("#ffffff")))},
-        {"display_mode", text(read_text(settings, "monitor", QStringLiteral("primary")))},
-        // Missing reads as off here, unlike the overlay's own default for stay_on_top.
-        {"stay_on_top", read_flag(settings, "stay_on_top", false) ? "true" : "false"},
-        {"hover_fade", read_flag(settings, "hover_fade", false) ? "true" : "false"},
+        {"bg_color", text(read_text(value_or_default(monitor, keys::BG_COLOR)))},
+        {"text_color", text(read_text(value_or_default(monitor, keys::TEXT_COLOR)))},
+        {"display_mode", text(read_text(value_or_default(settings, keys::MONITOR)))},
+        {"stay_on_top", stay_on_top && read_flag(*stay_on_top) ? "true" : "false"},
+        {"hover_fade", hover_fade && read_flag(*hover_fade) ? "true" : "false"},
     };
     return ordered_json{
         {"client_id", text(client_id)},

@@ -213,7 +213,7 @@ void TestAnnouncements::unread_count()
 {
     QFETCH(ordered_json, settings);
     QFETCH(int, unread);
-    QCOMPARE(::unread_count(settings), unread);
+    QCOMPARE(::unread_count(AppSettings(settings)), unread);
 }
 
 void TestAnnouncements::adding_a_read_mark_data()
@@ -237,12 +237,12 @@ void TestAnnouncements::adding_a_read_mark()
     QFETCH(QString, mark);
     QFETCH(bool, added);
     QFETCH(ordered_json, marks_after);
-    const ordered_json before = settings;
-    QCOMPARE(add_read_mark(settings, mark), added);
-    QCOMPARE(settings["read_announcements"], marks_after);
+    AppSettings edited(settings);
+    QCOMPARE(add_read_mark(edited, mark), added);
+    QCOMPARE(edited["read_announcements"], marks_after);
     // Every other key stays as it was.
-    ordered_json others = settings;
-    ordered_json others_before = before;
+    ordered_json others = edited.json();
+    ordered_json others_before = settings;
     others.erase("read_announcements");
     others_before.erase("read_announcements");
     QCOMPARE(others, others_before);

@@ -91,20 +91,20 @@ void TestUsageEvents::body()
     QFETCH(ordered_json, settings);
     QFETCH(QString, event);
     QFETCH(QByteArray, json);
-    QCOMPARE(usage_event_request(service_at("http://127.0.0.1:1"), usage_event_body(settings, event, "1.0.2")).body,
+    QCOMPARE(usage_event_request(service_at("http://127.0.0.1:1"), usage_event_body(AppSettings(settings), event, "1.0.2")).body,
              json);
 }
 
 void TestUsageEvents::missing_client_id_gets_a_fresh_one()
 {
-    const ordered_json body = usage_event_body(parse(R"({"monitor": "all"})"), "app_open", "1.0.2");
+    const ordered_json body = usage_event_body(AppSettings(parse(R"({"monitor": "all"})")), "app_open", "1.0.2");
     const QString client_id = QString::fromStdString(body["client_id"].get<std::string>());
     const QUuid uuid(client_id);
     QVERIFY(!uuid.isNull());
     QCOMPARE(uuid.version(), QUuid::Random);
     QCOMPARE(client_id.size(), 36);
     QCOMPARE(QString::fromStdString(body["events"][0]["params"]["session_id"].get<std::string>()), client_id.left(8));
-    QVERIFY(body != usage_event_body(parse(R"({"monitor": "all"})"), "app_open", "1.0.2"));
+    QVERIFY(body != usage_event_body(AppSettings(parse(R"({"monitor": "all"})")), "app_open", "1.0.2"));
 }
 
 void TestUsageEvents::url_data()
