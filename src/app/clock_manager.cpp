@@ -1,5 +1,6 @@
 #include "app/clock_manager.h"
 
+#include "app/autostart.h"
 #include "app/display_choice.h"
 #include "app/tray_icon_image.h"
 #include "app/tray_menu.h"
@@ -7,13 +8,16 @@
 #include "online/announcements.h"
 #include "online/background_tasks.h"
 #include "overlay/clock_window.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
+#include "ui/settings_dialog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -51,6 +55,10 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
 
 ClockManager::~ClockManager()
 {
+    if (settings_dialog) {
+        settings_dialog->disconnect(this);
+        delete settings_dialog;
+    }
     shutdown();
     qDeleteAll(windows);
     delete tray_menu;
@@ -119,9 +127,78 @@ void ClockManager::on_events_updated(const EventsByMonitor& events)
     update_all_clocks();
 }
 
-void ClockManager::open_settings(int)
+void ClockManager::open_settings(int target_tab)
 {
-    // The settings dialog is not part of the program yet; the tray entries already lead here.
+    if (settings_dialog && settings_dialog->isVisible()) {
+        settings_dialog->tabs->setCurrentIndex(target_tab);
+        settings_dialog->raise();
+        settings_dialog->activateWindow();
+        return;
+    }
+    original_settings = settings;
+    settings_dialog = new SettingsDialog(*this, settings, target_tab);
+    if (const QIcon icon = load_tray_base_icon(); !icon.isNull())
+        settings_dialog->setWindowIcon(icon);
+    connect(settings_dialog, &QDialog::finished, this, &ClockManager::on_settings_closed);
+    // Measured on X11: while QDialog::exec() runs, the application-modal dialog keeps every
+    // click from the tray icon, so a second request could never arrive. Shown modeless, the
+    // dialog reports its result through finished().
+    settings_dialog->show();
+    settings_dialog->raise();
+    settings_dialog->activateWindow();
+}
+
+void ClockManager::on_settings_closed(int result)
+{
+    SettingsDialog* dialog = settings_dialog;
+    settings_dialog = nullptr;
+    if (!dialog)
+        return;
+    if (result == QDialog::Accepted) {
+        apply_preview(dialog->settings);
+    } else {
+        // Announcements received and read marks made meanwhile stay.
+        AppSettings restored = original_settings;
+        for (const AppKey key : {keys::ANNOUNCEMENTS, keys::READ_ANNOUNCEMENTS}) {
+            if (const nlohmann::ordered_json* live = stored_value(settings, key))
+                set_value(restored, key, *live);
+            else
+                restored.erase(key.name);
+        }
+        apply_preview(restored);
+    }
+    dialog->deleteLater();
+}
+
+void ClockManager::quit_program()
+{
+    // Closing as if without saving: the restore runs and nothing is written.
+    if (settings_dialog)
+        settings_dialog->reject();
+    QCoreApplication::exit(0);
+}
+
+SettingsDialog* ClockManager::open_settings_dialog() const
+{
+    return settings_dialog;
+}
+
+void ClockManager::adopt_announcements(const nlohmann::ordered_json& announcements,
+                                       const nlohmann::ordered_json& read_announcements)
+{
+    set_value(settings, keys::ANNOUNCEMENTS, announcements);
+    set_value(settings, keys::READ_ANNOUNCEMENTS, read_announcements);
+    update_tray_icon();
+}
+
+QString ClockManager::settings_path() const
+{
+    return settings_file;
+}
+
+void ClockManager::update_autostart(bool enable)
+{
+    update_autostart_registry(enable);
 }
 
 void ClockManager::setup_tray_icon()
@@ -151,7 +228,7 @@ void ClockManager::update_tray_icon()
 
 QMenu* ClockManager::create_menu()
 {
-    return create_tray_menu([this](int tab) { open_settings(tab); }, [] { QCoreApplication::exit(0); });
+    return create_tray_menu([this](int tab) { open_settings(tab); }, [this] { quit_program(); });
 }
 
 int ClockManager::get_unread_count() const

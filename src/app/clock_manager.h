@@ -4,6 +4,7 @@
 #include "online/online_config.h"
 #include "overlay/clock_host.h"
 #include "settings/records.h"
+#include "ui/settings_host.h"
 
 #include <QList>
 #include <QObject>
@@ -19,10 +20,11 @@ class ClockWindow;
 class QMenu;
 class QScreen;
 class QSystemTrayIcon;
+class SettingsDialog;
 
 // The program's controller: owns the live settings, the overlay windows, the latest calendar
 // events and the timers, and is the one door through which settings become live.
-class ClockManager final : public QObject, public ClockHost
+class ClockManager final : public QObject, public ClockHost, public SettingsHost
 {
     Q_OBJECT
 
@@ -33,10 +35,11 @@ public:
     ~ClockManager() override;
     Q_DISABLE_COPY_MOVE(ClockManager)
 
-    void apply_preview(const AppSettings& new_settings);
+    void apply_preview(const AppSettings& new_settings) override;
     void create_window(const QString& display_key, QScreen* screen);
     void update_all_clocks();
     void on_events_updated(const EventsByMonitor& events);
+    // Opens the settings dialog on a tab, or switches an open one to it and brings it forward.
     void open_settings(int target_tab = 0);
 
     void setup_tray_icon();
@@ -57,9 +60,17 @@ public:
     const EventsByMonitor& latest_events() const override;
     const QList<ClockWindow*>& overlay_windows() const;
     QSystemTrayIcon* tray() const;
+    SettingsDialog* open_settings_dialog() const; // null while none is open
+
+    void adopt_announcements(const nlohmann::ordered_json& announcements,
+                             const nlohmann::ordered_json& read_announcements) override;
+    QString settings_path() const override;
+    void update_autostart(bool enable) override;
 
 private:
     void replace_tray_menu();
+    void on_settings_closed(int result);
+    void quit_program();
 
     const QString settings_file;
     const OnlineConfig online_services;
@@ -72,4 +83,7 @@ private:
     QPointer<QMenu> tray_menu; // the tray icon does not own its context menu
     QTimer timer;
     QTimer ga4_timer;
+    // Runs without blocking the program's other windows, so the tray can still reach it.
+    QPointer<SettingsDialog> settings_dialog;
+    AppSettings original_settings; // the live settings when the dialog opened
 };

@@ -144,24 +144,25 @@ AppSettings load_settings(const QString& path)
     return settings;
 }
 
-bool save_settings(const AppSettings& settings, const QString& path)
+bool save_settings(const AppSettings& settings, const QString& path, QString* error)
 {
+    const auto fail = [&](const QString& reason) {
+        report_save_error(QStringLiteral("%1: %2").arg(path, reason));
+        if (error)
+            *error = reason;
+        return false;
+    };
     const std::string text = format_settings_json(settings.json());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
     const auto size = static_cast<qint64>(text.size());
     if (file.write(text.data(), size) != size) {
-        const QString error = file.errorString();
+        const QString reason = file.errorString();
         file.cancelWriting();
-        report_save_error(QStringLiteral("%1: %2").arg(path, error));
-        return false;
+        return fail(reason);
     }
-    if (!file.commit()) {
-        report_save_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-        return false;
-    }
+    if (!file.commit())
+        return fail(file.errorString());
     return true;
 }

@@ -16,5 +16,5 @@ AppSettings load_settings(const QString& path);
 
 // Writes the whole record to `path`, replacing the file in one step. Returns false, and leaves
 // the previous file as it was, when the file cannot be written; the failure is printed as
-// "Settings save error: {e}".
-bool save_settings(const AppSettings& settings, const QString& path);
+// "Settings save error: {e}", and its reason is given in `error` when that is set.
+bool save_settings(const AppSettings& settings, const QString& path, QString* error = nullptr);

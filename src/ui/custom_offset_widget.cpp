@@ -1,0 +1,15 @@
+#include "ui/custom_offset_widget.h"
+
+QString offset_text(double hours)
+{
+    if (hours > 0)
+        return QStringLiteral("+%1h").arg(hours);
+    if (hours < 0)
+        return QStringLiteral("%1h").arg(hours);
+    return QStringLiteral("±0h");
+}
+
+CustomOffsetWidget::CustomOffsetWidget(double value, QWidget* parent)
+    : StepperWidget(value, Shape{-23, 23, 40, 100, &offset_text}, parent)
+{
+}

@@ -1,0 +1,503 @@
+#include "ui/monitor_config_widget.h"
+
+#include "ui/alert_row.h"
+#include "ui/clock_row.h"
+#include "ui/collapsible_box.h"
+#include "ui/color_button.h"
+#include "ui/custom_interval_widget.h"
+#include "ui/monitor_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qsizetype MAX_CLOCKS = 5;
+
+QSpinBox* spin_box(int minimum, int maximum)
+{
+    auto* spin = new QSpinBox();
+    spin->setRange(minimum, maximum);
+    return spin;
+}
+
+QComboBox* text_combo(const QStringList& items)
+{
+    auto* combo = new QComboBox();
+    combo->addItems(items);
+    return combo;
+}
+
+// A value that names no item leaves the selection as it is.
+void select_text(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+void select_data(QComboBox* combo, const QString& data)
+{
+    const int index = combo->findData(data);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+QLabel* percent_label(const QSlider* slider)
+{
+    return new QLabel(QStringLiteral("%1%").arg(slider->value()));
+}
+
+} // namespace
+
+MonitorConfigWidget::MonitorConfigWidget(const MonitorSettings& record, QWidget* parent)
+    : QWidget(parent)
+    , settings(panel_record(record))
+{
+    auto* panel = new QVBoxLayout(this);
+    panel->setAlignment(Qt::AlignTop);
+    build_clock_group(panel);
+    build_countdown_group(panel);
+    build_format_section(panel);
+    build_position_section(panel);
+    build_design_section(panel);
+    panel->addStretch();
+    connect_controls();
+    update_ui_from_settings();
+}
+
+void MonitorConfigWidget::build_clock_group(QVBoxLayout* panel)
+{
+    auto* group = new QGroupBox(QStringLiteral("🌐 表示する時計（最大5つまで追加可能）"));
+    clock_layout = new QVBoxLayout(group);
+    clock_layout->setAlignment(Qt::AlignTop);
+    add_clock_btn = new QPushButton(QStringLiteral("➕ 時計を追加する"));
+    add_clock_btn->setStyleSheet(
+        QStringLiteral("background-color: #10b981; color: white; font-weight: bold; padding: 6px;"));
+    clock_layout->addWidget(add_clock_btn);
+    panel->addWidget(group);
+}
+
+void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
+{
+    auto* group = new QGroupBox(QStringLiteral("📅 次の予定カウントダウン (iCal連携)"));
+    group->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid #f59e0b; border-radius: 6px; margin-top: 10px; padding-top: 15px; }"
+        "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: top left; left: 10px; top: -8px;"
+        " color: #d97706; font-weight: bold; }"));
+    auto* box = new QVBoxLayout(group);
+    enable_cd_check = new QCheckBox(QStringLiteral("カレンダーのカウントダウンを表示する"));
+    box->addWidget(enable_cd_check);
+
+    acc_url = new CollapsibleBox(QStringLiteral("① カレンダーURL設定 (iCal)"));
+    url_edit = new QLineEdit();
+    url_edit->setPlaceholderText(QStringLiteral("iCal形式のURLを入力してください (.ics)"));
+    acc_url->main_layout->addWidget(url_edit);
+    auto* interval_row = new QHBoxLayout();
+    interval_row->addWidget(new QLabel(QStringLiteral("更新間隔:")));
+    interval_widget = new CustomIntervalWidget();
+    interval_row->addWidget(interval_widget);
+    interval_row->addStretch();
+    acc_url->main_layout->addLayout(interval_row);
+    auto* note = new QLabel(QStringList{
+        QStringLiteral("※Google、Apple、Outlookなど iCal形式(.ics) であれば全て利用可能です。"),
+        QStringLiteral("※終日の予定は表示されません。"),
+        QStringLiteral("※開始時間が被っている予定は同じ「1枠」としてカウントしてまとめて表示されます。"),
+        QStringLiteral("※Googleカレンダーで予定名が「Busy」になる場合は、Googleカレンダーの設定で「アクセス権限」を「すべての予定の"
+                       "詳細」に変更するか、「非公開アドレス(iCal形式)」のURLを使用してください。"),
+    }.join(QLatin1Char('\n')));
+    note->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
+    note->setWordWrap(true);
+    acc_url->main_layout->addWidget(note);
+    box->addWidget(acc_url);
+
+    acc_layout = new CollapsibleBox(QStringLiteral("② 表示レイアウト・文章フォーマット設定"));
+    auto* form = new QFormLayout();
+    cd_pos_combo = new QComboBox();
+    cd_pos_combo->addItem(QStringLiteral("時計の上"), QStringLiteral("top"));
+    cd_pos_combo->addItem(QStringLiteral("時計の下"), QStringLiteral("bottom"));
+    form->addRow(QStringLiteral("配置場所:"), cd_pos_combo);
+    cd_max_spin = spin_box(1, 10);
+    form->addRow(QStringLiteral("表示件数 (時間の被りは1枠):"), cd_max_spin);
+    cd_font_spin = spin_box(10, 100);
+    form->addRow(QStringLiteral("文字サイズ:"), cd_font_spin);
+    cd_fmt_edit = new QLineEdit();
+    cd_fmt_edit->setPlaceholderText(QStringLiteral("例: 次の「{schedule}」まで あと {countdown}"));
+    form->addRow(QStringLiteral("カウントダウン文:"), cd_fmt_edit);
+    const auto decoration_row = [&](const QString& label, QPushButton*& button, QCheckBox*& check) {
+        button = new QPushButton(QStringLiteral("文字色を選択"));
+        check = new QCheckBox(QStringLiteral("太字"));
+        auto* row = new QHBoxLayout();
+        row->addWidget(button);
+        row->addWidget(check);
+        row->addStretch();
+        form->addRow(label, row);
+    };
+    decoration_row(QStringLiteral("  ┗ 通常文字装飾:"), cd_color_btn, cd_bold_check);
+    ip_fmt_edit = new QLineEdit();
+    ip_fmt_edit->setPlaceholderText(QStringLiteral("例: 「{schedule}」進行中"));
+    form->addRow(QStringLiteral("進行中（時間中）文:"), ip_fmt_edit);
+    decoration_row(QStringLiteral("  ┗ 進行中文字装飾:"), ip_color_btn, ip_bold_check);
+    auto* hint = new QLabel(QStringLiteral("※{schedule}に「予定名」、{countdown}に「残り時間」が入ります。"));
+    hint->setStyleSheet(QStringLiteral("color: #2563eb; font-size: 11px;"));
+    form->addRow(QString(), hint);
+    acc_layout->main_layout->addLayout(form);
+    box->addWidget(acc_layout);
+
+    acc_alert = new CollapsibleBox(QStringLiteral("③ カウントダウン文字色アラート設定"));
+    add_alert_btn = new QPushButton(QStringLiteral("＋ 条件を追加"));
+    acc_alert->main_layout->addWidget(add_alert_btn);
+    alert_vbox = new QVBoxLayout();
+    acc_alert->main_layout->addLayout(alert_vbox);
+    box->addWidget(acc_alert);
+
+    panel->addWidget(group);
+}
+
+void MonitorConfigWidget::build_format_section(QVBoxLayout* panel)
+{
+    acc_format = new CollapsibleBox(QStringLiteral("🕒 時計・日付の表示フォーマット"));
+    auto* form = new QFormLayout();
+    sec_check = new QCheckBox(QStringLiteral("秒を表示"));
+    form->addRow(QStringLiteral("時間表示:"), sec_check);
+    h24_check = new QCheckBox(QStringLiteral("24時間表記"));
+    form->addRow(QString(), h24_check);
+    break_check = new QCheckBox(QStringLiteral("日付と時間を改行"));
+    form->addRow(QString(), break_check);
+    swap_check = new QCheckBox(QStringLiteral("日付と時間の位置を逆にする"));
+    form->addRow(QString(), swap_check);
+    sep_edit = new QLineEdit();
+    sep_edit->setPlaceholderText(QStringLiteral("空欄で区切り線なし"));
+    form->addRow(QStringLiteral("時計の区切り文字:"), sep_edit);
+    date_fmt = text_combo({QStringLiteral("YYYY/MM/DD"), QStringLiteral("YYYY年MM月DD日"), QStringLiteral("MM/DD/YYYY"),
+                           QStringLiteral("DD/MM/YYYY")});
+    form->addRow(QStringLiteral("日付形式:"), date_fmt);
+    day_fmt = new QComboBox();
+    day_fmt->addItem(QStringLiteral("short (日本語) 例: (水)"), QStringLiteral("ja_short"));
+    day_fmt->addItem(QStringLiteral("long (日本語) 例: (水曜日)"), QStringLiteral("ja_long"));
+    day_fmt->addItem(QStringLiteral("short (English) 例: (Wed)"), QStringLiteral("en_short"));
+    day_fmt->addItem(QStringLiteral("long (English) 例: (Wednesday)"), QStringLiteral("en_long"));
+    day_fmt->addItem(QStringLiteral("非表示"), QStringLiteral("none"));
+    form->addRow(QStringLiteral("曜日の形式:"), day_fmt);
+    acc_format->main_layout->addLayout(form);
+    panel->addWidget(acc_format);
+}
+
+void MonitorConfigWidget::build_position_section(QVBoxLayout* panel)
+{
+    acc_pos = new CollapsibleBox(QStringLiteral("📐 配置・レイアウト"));
+    auto* form = new QFormLayout();
+    pos_combo = text_combo({QStringLiteral("top-left"), QStringLiteral("top-right"), QStringLiteral("bottom-left"),
+                            QStringLiteral("bottom-right")});
+    form->addRow(QStringLiteral("配置:"), pos_combo);
+    auto* margins = new QHBoxLayout();
+    margins->setAlignment(Qt::AlignLeft);
+    margin_x = spin_box(0, 5000);
+    margin_x->setFixedWidth(100);
+    margin_y = spin_box(0, 5000);
+    margin_y->setFixedWidth(100);
+    margins->addWidget(new QLabel(QStringLiteral("X:")));
+    margins->addWidget(margin_x);
+    margins->addSpacing(15);
+    margins->addWidget(new QLabel(QStringLiteral("Y:")));
+    margins->addWidget(margin_y);
+    form->addRow(QStringLiteral("端からの座標:"), margins);
+    align_combo = text_combo({QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
+    form->addRow(QStringLiteral("テキストの揃え:"), align_combo);
+    padding_spin = spin_box(0, 100);
+    form->addRow(QStringLiteral("内側の余白 (px):"), padding_spin);
+    acc_pos->main_layout->addLayout(form);
+    panel->addWidget(acc_pos);
+}
+
+void MonitorConfigWidget::build_design_section(QVBoxLayout* panel)
+{
+    acc_design = new CollapsibleBox(QStringLiteral("🎨 デザイン・カラー"));
+    auto* form = new QFormLayout();
+    auto* font_row = new QHBoxLayout();
+    font_size_spin = spin_box(10, 150);
+    font_bold_check = new QCheckBox(QStringLiteral("太字"));
+    font_row->addWidget(font_size_spin);
+    font_row->addWidget(new QLabel(QStringLiteral("px")));
+    font_row->addSpacing(10);
+    font_row->addWidget(font_bold_check);
+    font_row->addStretch();
+    form->addRow(QStringLiteral("フォント:"), font_row);
+    text_color_btn = new QPushButton(QStringLiteral("文字色を選択"));
+    form->addRow(QStringLiteral("色:"), text_color_btn);
+    bg_color_btn = new QPushButton(QStringLiteral("背景色を選択"));
+    form->addRow(QString(), bg_color_btn);
+    auto* opacity_row = new QHBoxLayout();
+    opacity_slider = new QSlider(Qt::Horizontal);
+    opacity_slider->setRange(0, 100);
+    opacity_lbl = percent_label(opacity_slider);
+    opacity_row->addWidget(opacity_slider);
+    opacity_row->addWidget(opacity_lbl);
+    form->addRow(QStringLiteral("背景の不透明度:"), opacity_row);
+    radius_spin = spin_box(0, 100);
+    form->addRow(QStringLiteral("角の丸み (px):"), radius_spin);
+    acc_design->main_layout->addLayout(form);
+    panel->addWidget(acc_design);
+}
+
+void MonitorConfigWidget::connect_controls()
+{
+    for (QCheckBox* check : {enable_cd_check, cd_bold_check, ip_bold_check, sec_check, h24_check, break_check,
+                             swap_check, font_bold_check})
+        connect(check, &QCheckBox::stateChanged, this, &MonitorConfigWidget::notify_changed);
+    for (QLineEdit* edit : {url_edit, cd_fmt_edit, ip_fmt_edit, sep_edit})
+        connect(edit, &QLineEdit::textChanged, this, &MonitorConfigWidget::notify_changed);
+    for (QComboBox* combo : {cd_pos_combo, date_fmt, day_fmt, pos_combo, align_combo})
+        connect(combo, &QComboBox::currentIndexChanged, this, &MonitorConfigWidget::notify_changed);
+    for (QSpinBox* spin : {cd_max_spin, cd_font_spin, margin_x, margin_y, padding_spin, font_size_spin, radius_spin})
+        connect(spin, &QSpinBox::valueChanged, this, &MonitorConfigWidget::notify_changed);
+    connect(opacity_slider, &QSlider::valueChanged, this, [this](int value) {
+        opacity_lbl->setText(QStringLiteral("%1%").arg(value));
+        notify_changed();
+    });
+    connect(interval_widget, &CustomIntervalWidget::valueChanged, this, &MonitorConfigWidget::notify_changed);
+
+    connect(add_clock_btn, &QPushButton::clicked, this, &MonitorConfigWidget::add_clock_item);
+    connect(add_alert_btn, &QPushButton::clicked, this,
+            [this] { add_alert_row(NEW_ALERT.threshold_sec, NEW_ALERT.color, NEW_ALERT.bold); });
+    connect(text_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_text_color);
+    connect(bg_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_bg_color);
+    connect(cd_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_cd_default_color);
+    connect(ip_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_ip_color);
+}
+
+void MonitorConfigWidget::notify_changed()
+{
+    if (!loading)
+        emit changed();
+}
+
+void MonitorConfigWidget::load_record(const MonitorSettings& record)
+{
+    settings = panel_record(record);
+    update_ui_from_settings();
+}
+
+void MonitorConfigWidget::update_ui_from_settings()
+{
+    // The panel's own reactions (percentage label, offset steppers) still run; only `changed` waits.
+    loading = true;
+    const MonitorForm form = read_monitor_form(settings);
+
+    enable_cd_check->setChecked(form.enable_countdown);
+    url_edit->setText(form.ical_url);
+    interval_widget->set_value(form.ical_interval);
+    select_data(cd_pos_combo, form.countdown_position);
+    cd_max_spin->setValue(form.countdown_max_items);
+    cd_font_spin->setValue(form.countdown_font_size);
+    cd_fmt_edit->setText(form.countdown_fmt);
+    cd_bold_check->setChecked(form.countdown_default_bold);
+    ip_fmt_edit->setText(form.inprogress_fmt);
+    ip_bold_check->setChecked(form.inprogress_bold);
+
+    sec_check->setChecked(form.show_seconds);
+    h24_check->setChecked(form.use_24hour);
+    break_check->setChecked(form.line_break);
+    swap_check->setChecked(form.swap_date_time);
+    sep_edit->setText(form.separator);
+    select_text(date_fmt, form.date_format);
+    select_data(day_fmt, form.day_format);
+
+    select_text(pos_combo, form.position);
+    margin_x->setValue(form.margin_x);
+    margin_y->setValue(form.margin_y);
+    select_text(align_combo, form.text_alignment);
+    padding_spin->setValue(form.padding);
+
+    font_size_spin->setValue(form.font_size);
+    font_bold_check->setChecked(form.font_bold);
+    opacity_slider->setValue(form.bg_opacity);
+    // Set on each load too: a slider already at the stored value sends no change.
+    opacity_lbl->setText(QStringLiteral("%1%").arg(opacity_slider->value()));
+    radius_spin->setValue(form.border_radius);
+
+    paint_main_color_buttons();
+    cd_color_btn->setStyleSheet(swatch_face_style(form.countdown_default_color));
+    ip_color_btn->setStyleSheet(swatch_face_style(form.inprogress_color));
+
+    rebuild_clock_items_ui();
+    for (AlertRow* row : std::as_const(alert_widgets)) {
+        alert_vbox->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    alert_widgets.clear();
+    for (const AlertForm& alert : form.countdown_alerts)
+        add_alert_row(alert.threshold_sec, alert.color, alert.bold);
+    loading = false;
+}
+
+MonitorSettings MonitorConfigWidget::get_current_settings() const
+{
+    MonitorForm form;
+    for (const ClockRow* row : clock_widgets)
+        form.clocks.append(row->current());
+    form.show_seconds = sec_check->isChecked();
+    form.use_24hour = h24_check->isChecked();
+    form.line_break = break_check->isChecked();
+    form.swap_date_time = swap_check->isChecked();
+    form.separator = sep_edit->text();
+    form.date_format = date_fmt->currentText();
+    form.day_format = day_fmt->currentData().toString();
+    form.position = pos_combo->currentText();
+    form.text_alignment = align_combo->currentText();
+    form.margin_x = margin_x->value();
+    form.margin_y = margin_y->value();
+    form.font_size = font_size_spin->value();
+    form.font_bold = font_bold_check->isChecked();
+    form.bg_opacity = opacity_slider->value();
+    form.padding = padding_spin->value();
+    form.border_radius = radius_spin->value();
+    form.enable_countdown = enable_cd_check->isChecked();
+    form.ical_url = url_edit->text();
+    form.ical_interval = interval_widget->value();
+    form.countdown_position = cd_pos_combo->currentData().toString();
+    form.countdown_max_items = cd_max_spin->value();
+    form.countdown_font_size = cd_font_spin->value();
+    form.countdown_default_bold = cd_bold_check->isChecked();
+    form.countdown_fmt = cd_fmt_edit->text();
+    form.inprogress_fmt = ip_fmt_edit->text();
+    form.inprogress_bold = ip_bold_check->isChecked();
+    for (const AlertRow* row : alert_widgets)
+        form.countdown_alerts.append(row->current());
+    // The four colours have no control of their own: the record holds them.
+    form.text_color = stored_color(settings, keys::TEXT_COLOR);
+    form.bg_color = stored_color(settings, keys::BG_COLOR);
+    form.countdown_default_color = stored_color(settings, keys::COUNTDOWN_DEFAULT_COLOR);
+    form.inprogress_color = stored_color(settings, keys::INPROGRESS_COLOR);
+    return write_monitor_form(form);
+}
+
+void MonitorConfigWidget::rebuild_clock_items_ui()
+{
+    for (ClockRow* row : std::as_const(clock_widgets)) {
+        clock_layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    clock_widgets.clear();
+
+    const QList<ClockForm> clocks = read_clocks(settings);
+    for (qsizetype i = 0; i < clocks.size(); ++i) {
+        auto* row = new ClockRow(clocks[i]);
+        row->del_btn->setEnabled(clocks.size() > 1);
+        connect(row, &ClockRow::changed, this, &MonitorConfigWidget::notify_changed);
+        connect(row, &ClockRow::remove_requested, this, [this, i] { remove_clock_item(i); });
+        clock_layout->insertWidget(clock_layout->indexOf(add_clock_btn), row);
+        clock_widgets.append(row);
+    }
+    add_clock_btn->setVisible(clocks.size() < MAX_CLOCKS);
+}
+
+void MonitorConfigWidget::add_clock_item()
+{
+    if (clock_widgets.size() >= MAX_CLOCKS)
+        return;
+    QList<ClockForm> clocks;
+    for (const ClockRow* row : std::as_const(clock_widgets))
+        clocks.append(row->current());
+    clocks.append(ClockForm{QStringLiteral("都市%1").arg(clocks.size() + 1), QStringLiteral("local"), 0, true});
+    set_value(settings, keys::CLOCKS, clocks_json(clocks));
+    rebuild_clock_items_ui();
+    notify_changed();
+}
+
+void MonitorConfigWidget::remove_clock_item(qsizetype index)
+{
+    if (clock_widgets.size() <= 1 || index < 0 || index >= clock_widgets.size())
+        return;
+    QList<ClockForm> clocks;
+    for (qsizetype i = 0; i < clock_widgets.size(); ++i) {
+        if (i != index)
+            clocks.append(clock_widgets[i]->current());
+    }
+    set_value(settings, keys::CLOCKS, clocks_json(clocks));
+    rebuild_clock_items_ui();
+    notify_changed();
+}
+
+void MonitorConfigWidget::add_alert_row(long long threshold_sec, const QString& color, bool bold)
+{
+    auto* row = new AlertRow(AlertForm{threshold_sec, color, bold});
+    connect(row, &AlertRow::changed, this, &MonitorConfigWidget::notify_changed);
+    connect(row, &AlertRow::remove_requested, this, &MonitorConfigWidget::remove_alert_row);
+    alert_vbox->addWidget(row);
+    alert_widgets.append(row);
+    notify_changed();
+}
+
+void MonitorConfigWidget::remove_alert_row(AlertRow* row)
+{
+    if (!alert_widgets.removeOne(row))
+        return;
+    alert_vbox->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+    notify_changed();
+}
+
+void MonitorConfigWidget::paint_main_color_buttons()
+{
+    text_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, keys::TEXT_COLOR)));
+    bg_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, keys::BG_COLOR)));
+}
+
+void MonitorConfigWidget::choose_text_color()
+{
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::TEXT_COLOR)), this)) {
+        set_value(settings, keys::TEXT_COLOR, chosen->toStdString());
+        paint_main_color_buttons();
+        notify_changed();
+    }
+}
+
+void MonitorConfigWidget::choose_bg_color()
+{
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::BG_COLOR)), this)) {
+        set_value(settings, keys::BG_COLOR, chosen->toStdString());
+        paint_main_color_buttons();
+        notify_changed();
+    }
+}
+
+void MonitorConfigWidget::choose_cd_default_color()
+{
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::COUNTDOWN_DEFAULT_COLOR)), this)) {
+        update_cd_color_btn(*chosen);
+        notify_changed();
+    }
+}
+
+void MonitorConfigWidget::choose_ip_color()
+{
+    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::INPROGRESS_COLOR)), this)) {
+        update_ip_color_btn(*chosen);
+        notify_changed();
+    }
+}
+
+void MonitorConfigWidget::update_cd_color_btn(const QString& color)
+{
+    cd_color_btn->setStyleSheet(swatch_face_style(color));
+    set_value(settings, keys::COUNTDOWN_DEFAULT_COLOR, color.toStdString());
+}
+
+void MonitorConfigWidget::update_ip_color_btn(const QString& color)
+{
+    ip_color_btn->setStyleSheet(swatch_face_style(color));
+    set_value(settings, keys::INPROGRESS_COLOR, color.toStdString());
+}

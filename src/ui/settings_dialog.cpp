@@ -1,0 +1,225 @@
+#include "ui/settings_dialog.h"
+
+#include "settings/setting_keys.h"
+#include "settings/settings_store.h"
+#include "settings/value_readers.h"
+#include "ui/display_list.h"
+#include "ui/general_tab.h"
+#include "ui/maker_links.h"
+#include "ui/monitor_config_widget.h"
+#include "ui/settings_host.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int RESET_MONITOR_RECORDS = 10;
+
+const QString DIALOG_TITLE = QStringLiteral("Veltrino - 設定");
+
+struct ScreenList
+{
+    QList<ScreenDescription> screens;
+    int primary_index = -1;
+};
+
+ScreenList read_screens()
+{
+    ScreenList list;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens)
+        list.screens.append({screen->model(), screen->name()});
+    list.primary_index = static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen()));
+    return list;
+}
+
+// The record the panel of display `key` starts from: the stored one, or the defaults.
+const MonitorSettings& monitor_record(const AppSettings& settings, const QString& key)
+{
+    const ordered_json* monitors = stored_value(settings, keys::MONITORS);
+    const ordered_json* record = monitors ? find_value(*monitors, key.toStdString()) : nullptr;
+    return record ? *record : DEFAULT_MONITOR_SETTINGS;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(SettingsHost& manager, const AppSettings& settings, int target_tab, QWidget* parent)
+    : QDialog(parent)
+    , manager(manager)
+    , settings(settings)
+{
+    setWindowTitle(DIALOG_TITLE);
+    // Panels write into this map; a hand-edited value of another kind could not take them.
+    const ordered_json* monitors = stored_value(this->settings, keys::MONITORS);
+    if (!monitors || !monitors->is_object())
+        set_value(this->settings, keys::MONITORS, ordered_json::object());
+    resize(530, 750);
+    init_ui();
+    if (target_tab >= 0 && target_tab < tabs->count())
+        tabs->setCurrentIndex(target_tab);
+    connect_signals();
+}
+
+QString SettingsDialog::get_primary_idx_str()
+{
+    return primary_display_key(read_screens().primary_index);
+}
+
+void SettingsDialog::init_ui()
+{
+    const ScreenList screens = read_screens();
+    const QString primary_key = primary_display_key(screens.primary_index);
+
+    tabs = new QTabWidget();
+    general_tab = new GeneralTab(monitor_choice_entries(screens.screens, screens.primary_index));
+    general_tab->load(settings, primary_key);
+    tabs->addTab(general_tab, QStringLiteral("⚙️ 全体設定"));
+
+    auto* display_tab = new QWidget();
+    auto* display_layout = new QVBoxLayout(display_tab);
+    display_layout->addWidget(new QLabel(QStringLiteral("▼ どの画面のデザインを設定しますか？")));
+    target_disp_combo = new QComboBox();
+    target_disp_combo->setStyleSheet(QStringLiteral("padding: 5px; font-weight: bold;"));
+    for (const ChoiceEntry& entry : edited_display_entries(screens.screens, screens.primary_index))
+        target_disp_combo->addItem(entry.text, entry.data);
+    display_layout->addWidget(target_disp_combo);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    disp_stacked = new QStackedWidget();
+    for (qsizetype i = 0; i < screens.screens.size(); ++i) {
+        auto* panel = new MonitorConfigWidget(monitor_record(settings, QString::number(i)));
+        connect(panel, &MonitorConfigWidget::changed, this, &SettingsDialog::preview_changes);
+        disp_stacked->addWidget(panel);
+        monitor_widgets.append(panel);
+    }
+    scroll->setWidget(disp_stacked);
+    display_layout->addWidget(scroll);
+    connect(target_disp_combo, &QComboBox::currentIndexChanged, this, &SettingsDialog::on_target_disp_changed);
+    tabs->addTab(display_tab, QStringLiteral("🎨 表示・外観 (画面別)"));
+
+    auto* links = new QLabel(link_line_html(configured_maker_links()));
+    links->setTextFormat(Qt::RichText);
+    links->setAlignment(Qt::AlignCenter);
+    links->setStyleSheet(QStringLiteral("font-size: 12px; color: #4b5563;"));
+    links->setOpenExternalLinks(true);
+
+    reset_btn = new QPushButton(QStringLiteral("デフォルトに戻す"));
+    reset_btn->setMinimumHeight(38);
+    reset_btn->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #f3f4f6; color: #4b5563; border: 1px solid #d1d5db; border-radius: 6px;"
+        " font-weight: bold; } QPushButton:hover { background-color: #e5e7eb; }"));
+    save_btn = new QPushButton(QStringLiteral("設定を保存して閉じる (Save)"));
+    save_btn->setMinimumHeight(38);
+    save_btn->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #3b82f6; color: white; border: none; border-radius: 6px; font-weight: bold;"
+        " font-size: 13px; } QPushButton:hover { background-color: #2563eb; }"));
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    buttons->addWidget(reset_btn, 1);
+    buttons->addWidget(save_btn, 2);
+
+    auto* main_layout = new QVBoxLayout(this);
+    main_layout->addWidget(tabs);
+    main_layout->addWidget(links);
+    main_layout->addSpacing(10);
+    main_layout->addLayout(buttons);
+}
+
+void SettingsDialog::connect_signals()
+{
+    // Only now: filling the controls with their first values previewed nothing.
+    connect(general_tab, &GeneralTab::changed, this, &SettingsDialog::preview_changes);
+    connect(reset_btn, &QPushButton::clicked, this, &SettingsDialog::reset_to_defaults);
+    connect(save_btn, &QPushButton::clicked, this, &SettingsDialog::save_and_close);
+}
+
+QVBoxLayout* SettingsDialog::announcement_layout() const
+{
+    return general_tab->announcement_layout;
+}
+
+void SettingsDialog::on_target_disp_changed(int index)
+{
+    disp_stacked->setCurrentIndex(index);
+}
+
+void SettingsDialog::update_settings_from_ui()
+{
+    general_tab->store(settings);
+    ordered_json& monitors = settings[keys::MONITORS.name];
+    for (qsizetype i = 0; i < monitor_widgets.size(); ++i)
+        monitors[std::to_string(i)] = monitor_widgets[i]->get_current_settings();
+}
+
+void SettingsDialog::preview_changes()
+{
+    update_settings_from_ui();
+    manager.apply_preview(settings);
+}
+
+void SettingsDialog::reset_to_defaults()
+{
+    AppSettings fresh = DEFAULT_SETTINGS;
+    // The announcements and read marks are not settings the user chose; client_id is not kept,
+    // so the next load gives the program a new identifier.
+    for (const AppKey kept : {keys::ANNOUNCEMENTS, keys::LAST_ANNOUNCEMENT_CHECK, keys::READ_ANNOUNCEMENTS}) {
+        if (const ordered_json* value = stored_value(settings, kept))
+            set_value(fresh, kept, *value);
+    }
+    ordered_json monitors = ordered_json::object();
+    for (int i = 0; i < RESET_MONITOR_RECORDS; ++i)
+        monitors[std::to_string(i)] = DEFAULT_MONITOR_SETTINGS;
+    set_value(fresh, keys::MONITORS, std::move(monitors));
+    settings = std::move(fresh);
+
+    general_tab->load(settings, get_primary_idx_str());
+    for (MonitorConfigWidget* panel : std::as_const(monitor_widgets))
+        panel->load_record(DEFAULT_MONITOR_SETTINGS);
+    preview_changes();
+}
+
+void SettingsDialog::save_and_close()
+{
+    update_settings_from_ui();
+    QString reason;
+    if (!save_settings(settings, manager.settings_path(), &reason)) {
+        show_save_failure(reason);
+        return;
+    }
+    manager.update_autostart(read_flag(value_or_default(settings, keys::AUTOSTART)));
+    accept();
+}
+
+void SettingsDialog::show_save_failure(const QString& reason)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, DIALOG_TITLE, QStringLiteral("設定を保存できませんでした。"),
+                                QMessageBox::Ok, this);
+    box->setInformativeText(QStringLiteral("%1\n\nファイル: %2\n\n変更は保存されていません。もう一度保存するか、保存せずに閉じてください。")
+                                .arg(reason, manager.settings_path()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in a text field would otherwise press the dialog's first push button, which may be
+    // "デフォルトに戻す" or a row's delete button. A focused button still takes Enter itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "settings/records.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class GeneralTab;
+class MonitorConfigWidget;
+class QComboBox;
+class QKeyEvent;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QVBoxLayout;
+class SettingsHost;
+
+// The settings window: edits a working copy of all settings and previews every edit through
+// the host; Save writes the file and the autostart registration, any other close leaves both
+// alone. The general tab, the per-display panels and the announcement box are their own widgets.
+class SettingsDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsDialog)
+
+public:
+    // `target_tab` 0 opens the general tab, 1 the display tab; any other number the first.
+    SettingsDialog(SettingsHost& manager, const AppSettings& settings, int target_tab = 0, QWidget* parent = nullptr);
+
+    // The primary display key, read afresh from the platform's screen list.
+    static QString get_primary_idx_str();
+
+    void on_target_disp_changed(int index);
+    void update_settings_from_ui();
+    void preview_changes();
+    void reset_to_defaults();
+    // Closes with the accepted result once the file is written; when it cannot be, the dialog
+    // stays open with a message and the edits stay previewed, to retry or close.
+    void save_and_close();
+
+    // The vertical layout of the announcement box's place on the general tab.
+    QVBoxLayout* announcement_layout() const;
+
+    SettingsHost& manager;
+    // The working copy; shares nothing with the settings it was taken from.
+    AppSettings settings;
+    // One panel per screen present at construction, in the platform's order: the panel at
+    // index i edits display key i.
+    QList<MonitorConfigWidget*> monitor_widgets;
+
+    QTabWidget* tabs = nullptr;
+    GeneralTab* general_tab = nullptr;
+    QComboBox* target_disp_combo = nullptr;
+    QStackedWidget* disp_stacked = nullptr;
+    QPushButton* reset_btn = nullptr;
+    QPushButton* save_btn = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void init_ui();
+    void connect_signals();
+    void show_save_failure(const QString& reason);
+};
