@@ -201,6 +201,12 @@ void ClockManager::update_autostart(bool enable)
     update_autostart_registry(enable);
 }
 
+void ClockManager::start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done)
+{
+    fetch_announcements_in_background(*background, announcements_request_url(online_services.announcements), receiver,
+                                      std::move(done));
+}
+
 void ClockManager::setup_tray_icon()
 {
     tray_icon = new QSystemTrayIcon(this);

@@ -66,6 +66,7 @@ public:
                              const nlohmann::ordered_json& read_announcements) override;
     QString settings_path() const override;
     void update_autostart(bool enable) override;
+    void start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done) override;
 
 private:
     void replace_tray_menu();

@@ -1,8 +1,10 @@
 #include "online/announcement_fetch.h"
 
+#include "online/background_tasks.h"
 #include "online/cancel_token.h"
 
 #include <QNetworkAccessManager>
+#include <QPointer>
 
 using nlohmann::ordered_json;
 
@@ -52,4 +54,20 @@ std::optional<ordered_json> fetch_announcements(const QUrl& url, const CancelTok
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+void fetch_announcements_in_background(BackgroundTasks& tasks, const QUrl& url, QObject* receiver,
+                                       AnnouncementsDelivery done, const AnnouncementFetchPolicy& policy)
+{
+    // Made here and read only on this thread; the task merely carries it.
+    QPointer<QObject> guard(receiver);
+    const bool started = tasks.start([url, policy, guard, done](const BackgroundTasks::Task& task) mutable {
+        std::optional<ordered_json> list = fetch_announcements(url, task.cancel(), policy);
+        task.post([guard = std::move(guard), done = std::move(done), list = std::move(list)] {
+            if (guard)
+                done(list);
+        });
+    });
+    if (!started)
+        QMetaObject::invokeMethod(receiver, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
 }

@@ -7,9 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
+class BackgroundTasks;
 class CancelToken;
+class QObject;
 
 // The announcements service, fixed when the program is built.
 struct AnnouncementService
@@ -52,3 +55,12 @@ AnnouncementReply read_announcements_reply(const HttpResult& result);
 // the last; an answer without announcements by the next attempt at once.
 std::optional<nlohmann::ordered_json> fetch_announcements(const QUrl& url, const CancelToken& cancel,
                                                           const AnnouncementFetchPolicy& policy = {});
+
+using AnnouncementsDelivery = std::function<void(std::optional<nlohmann::ordered_json>)>;
+
+// Runs fetch_announcements as a background task of `tasks` and hands its outcome to `done` on
+// the owner's thread, but only while `receiver` still exists: a result that arrives after the
+// receiver is gone is dropped. When no task can start (the program is ending), `done` gets
+// nothing at once, queued.
+void fetch_announcements_in_background(BackgroundTasks& tasks, const QUrl& url, QObject* receiver,
+                                       AnnouncementsDelivery done, const AnnouncementFetchPolicy& policy = {});

@@ -1,10 +1,16 @@
 #include "app/clock_manager.h"
+#include "app/tray_icon_image.h"
 #include "online/background_tasks.h"
 #include "settings/settings_store.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_settings_dir.h"
+#include "support/url_recorder.h"
+#include "ui/announcement_box.h"
+#include "ui/settings_dialog.h"
 
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -23,6 +29,16 @@ OnlineConfig usage_events_to(const LoopbackHttpServer& server)
     return config;
 }
 
+QImage tray_image(const ClockManager& manager)
+{
+    return manager.tray()->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage badge(int unread)
+{
+    return make_tray_icon(load_tray_base_icon(), unread).pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 class TestManagerOnline : public QObject
@@ -34,6 +50,7 @@ private slots:
     void default_build_starts_no_task();
     void shutdown_ends_a_hanging_event_at_once();
     void unread_count_follows_live_settings();
+    void badge_follows_the_dialog_and_stays_after_closing();
 };
 
 void TestManagerOnline::app_open_sent_at_construction()
@@ -100,6 +117,39 @@ void TestManagerOnline::unread_count_follows_live_settings()
     s["read_announcements"] = ordered_json::parse(R"(["9"])");
     manager.apply_preview(s);
     QCOMPARE(manager.get_unread_count(), 1);
+}
+
+void TestManagerOnline::badge_follows_the_dialog_and_stays_after_closing()
+{
+    TempSettingsDir dir;
+    LoopbackHttpServer server;
+    server.set_reply("/exec", 200, R"({"announcements": [{"id": 1, "url": "https://news.example/1"}, {"id": 2},
+                                                        {"id": 3, "target": "beta"}, {"id": 4}]})");
+    OnlineConfig config;
+    config.announcements = {server.url("/exec").toString(), "veltrino"};
+    ClockManager manager(get_settings_path(), config);
+    UrlRecorder browser;
+    QCOMPARE(tray_image(manager), badge(0));
+
+    manager.open_settings(0);
+    SettingsDialog* dialog = manager.open_settings_dialog();
+    QVERIFY(dialog);
+    QTRY_COMPARE(manager.get_unread_count(), 3);
+    QCOMPARE(tray_image(manager), badge(3));
+    QCOMPARE(server.requests("/exec").value(0).target, QByteArray("/exec?key=&app=veltrino"));
+
+    // The newest stands first, so the link belongs to announcement 1 at the bottom.
+    dialog->announcement_box()->findChild<QPushButton*>("announcement_link")->click();
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://news.example/1")});
+    QCOMPARE(manager.get_unread_count(), 2);
+    QCOMPARE(tray_image(manager), badge(2));
+    QCOMPARE(load_settings(get_settings_path())["read_announcements"], ordered_json::parse(R"(["1"])"));
+
+    // Closed without saving: the other settings go back, the announcements and marks stay.
+    dialog->reject();
+    QCOMPARE(manager.get_unread_count(), 2);
+    QCOMPARE(manager.live_settings()["announcements"].size(), 4u);
+    QCOMPARE(tray_image(manager), badge(2));
 }
 
 QTEST_MAIN(TestManagerOnline)

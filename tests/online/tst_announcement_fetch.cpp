@@ -1,4 +1,5 @@
 #include "online/announcement_fetch.h"
+#include "online/background_tasks.h"
 #include "online/cancel_token.h"
 #include "support/endless_http_server.h"
 #include "support/loopback_http_server.h"
@@ -50,6 +51,9 @@ private slots:
     void failures();
     void reply_without_announcements_takes_no_pauses();
     void cancel_ends_fetch_during_pause();
+    void background_result_reaches_a_living_receiver();
+    void background_result_for_a_gone_receiver_is_dropped();
+    void background_fetch_after_close_reports_nothing();
 };
 
 void TestAnnouncementFetch::request_url_data()
@@ -221,6 +225,61 @@ void TestAnnouncementFetch::cancel_ends_fetch_during_pause()
     QVERIFY(!got);
     QCOMPARE(server.request_count("/exec"), 1);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestAnnouncementFetch::background_result_reaches_a_living_receiver()
+{
+    LoopbackHttpServer server;
+    server.set_reply("/exec", 200, R"({"announcements": [{"id": 1}]})");
+    BackgroundTasks tasks;
+    QObject receiver;
+    std::optional<ordered_json> got;
+    int calls = 0;
+    QThread* thread = nullptr;
+    fetch_announcements_in_background(tasks, server.url("/exec"), &receiver, [&](std::optional<ordered_json> list) {
+        got = std::move(list);
+        thread = QThread::currentThread();
+        ++calls;
+    });
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(got);
+    QCOMPARE(*got, ordered_json::parse(R"([{"id": 1}])"));
+    QCOMPARE(thread, QThread::currentThread());
+}
+
+void TestAnnouncementFetch::background_result_for_a_gone_receiver_is_dropped()
+{
+    LoopbackHttpServer server;
+    server.set_reply("/exec", 200, R"({"announcements": []})");
+    BackgroundTasks tasks;
+    int calls = 0;
+    {
+        QObject receiver;
+        fetch_announcements_in_background(tasks, server.url("/exec"), &receiver,
+                                          [&calls](std::optional<ordered_json>) { ++calls; });
+        // The result is queued, not yet handed over, when the receiver goes.
+        QVERIFY(tasks.wait_idle(10s));
+        QCOMPARE(server.request_count("/exec"), 1);
+    }
+    QTest::qWait(100);
+    QCOMPARE(calls, 0);
+}
+
+void TestAnnouncementFetch::background_fetch_after_close_reports_nothing()
+{
+    BackgroundTasks tasks;
+    tasks.close();
+    QObject receiver;
+    int calls = 0;
+    bool had_list = true;
+    fetch_announcements_in_background(tasks, QUrl("http://127.0.0.1:1/exec"), &receiver,
+                                      [&](std::optional<ordered_json> list) {
+                                          ++calls;
+                                          had_list = list.has_value();
+                                      });
+    QCOMPARE(calls, 0); // queued, not called on the spot
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(!had_list);
 }
 
 QTEST_GUILESS_MAIN(TestAnnouncementFetch)

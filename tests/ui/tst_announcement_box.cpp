@@ -1,8 +1,7 @@
 #include "online/announcements.h"
+#include "support/url_recorder.h"
 #include "ui/announcement_box.h"
 
-#include <QDesktopServices>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -21,28 +20,6 @@ QList<QLabel*> message_labels(const QWidget& box)
 {
     return box.findChildren<QLabel*>("announcement_message");
 }
-
-// Records what QDesktopServices was asked to open, whatever the scheme.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlRecorder()
-    {
-        for (const char* scheme : {"http", "https", "file", "ftp"})
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlRecorder() override
-    {
-        for (const char* scheme : {"http", "https", "file", "ftp"})
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 } // namespace
 
