@@ -219,8 +219,9 @@ void SettingsDialog::show_save_failure(const QString& reason)
 
 void SettingsDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Enter in a text field would otherwise press the dialog's first push button, which may be
-    // "デフォルトに戻す" or a row's delete button. A focused button still takes Enter itself.
+    // Measured: Enter in a clock's label otherwise pressed the dialog's default button,
+    // "デフォルトに戻す", and every setting went back to its default. A focused button still
+    // takes Enter itself.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;

@@ -503,12 +503,16 @@ void TestSettingsStore::save_into_unwritable_place_fails()
 
     StdoutCapture out;
     QVERIFY(out.is_active());
-    QVERIFY(!save_settings(DEFAULT_SETTINGS, path));
+    QString reason;
+    QVERIFY(!save_settings(DEFAULT_SETTINGS, path, &reason));
     const QByteArray printed = out.take();
     QVERIFY2(printed.startsWith("Settings save error: "), printed.constData());
     QVERIFY(printed.endsWith('\n'));
     QCOMPARE(printed.count('\n'), 1);
     QCOMPARE(read_file(blocker), QByteArray("a regular file"));
+    // The caller gets the reason the line gives, for a message of its own.
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(QString::fromUtf8(printed), QStringLiteral("Settings save error: %1: %2\n").arg(path, reason));
 }
 
 void TestSettingsStore::failed_write_keeps_the_old_file()

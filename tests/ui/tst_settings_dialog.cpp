@@ -1,0 +1,421 @@
+#include "settings/json_format.h"
+#include "settings/setting_keys.h"
+#include "settings/settings_store.h"
+#include "support/fake_settings_host.h"
+#include "support/monitor_settings.h"
+#include "ui/clock_row.h"
+#include "ui/general_tab.h"
+#include "ui/monitor_config_widget.h"
+#include "ui/settings_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+QString dumped(const ordered_json& value)
+{
+    return QString::fromStdString(value.dump());
+}
+
+QString dumped(const AppSettings& value)
+{
+    return dumped(value.json());
+}
+
+// The same members whatever their order: a panel reads its record back in its own key order.
+QString unordered(const ordered_json& value)
+{
+    return QString::fromStdString(nlohmann::json::parse(value.dump()).dump());
+}
+
+int screen_count()
+{
+    return static_cast<int>(QGuiApplication::screens().size());
+}
+
+QStringList combo_texts(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+// Live settings as the manager holds them after a load, with a stored display record, a record
+// of a display that is not connected, announcements and read marks.
+AppSettings live_settings()
+{
+    AppSettings s = DEFAULT_SETTINGS;
+    s["client_id"] = "abc";
+    s["monitor"] = "0";
+    s["hover_bg_opacity"] = 30;
+    s["monitors"]["0"] = defaults_with({{"font_size", 40}});
+    s["monitors"]["7"] = defaults_with({{"font_size", 70}});
+    s["announcements"] = ordered_json::array({ordered_json{{"id", 7}, {"message", "hello"}}});
+    s["read_announcements"] = ordered_json::array({"7"});
+    s["last_announcement_check"] = "2026-01-02";
+    s["future_key"] = "kept";
+    return s;
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frame();
+    void opens_on_tab_data();
+    void opens_on_tab();
+    void display_lists();
+    void unplugged_choice_becomes_all();
+    void building_previews_nothing_first_edit_previews_once();
+    void sliders_preview_every_step();
+    void panel_edit_previews_its_record();
+    void switching_page_previews_nothing();
+    void reset_previews_once_data();
+    void reset_previews_once();
+    void save_writes_the_file_and_accepts();
+    void failed_save_keeps_the_dialog_open();
+    void escape_rejects_and_writes_nothing();
+    void enter_in_a_field_does_nothing();
+};
+
+void TestSettingsDialog::frame()
+{
+    FakeSettingsHost host;
+    SettingsDialog dialog(host, live_settings());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Veltrino - 設定"));
+    QCOMPARE(dialog.size(), QSize(530, 750));
+    QCOMPARE(dialog.tabs->count(), 2);
+    QCOMPARE(dialog.tabs->tabText(0), QStringLiteral("⚙️ 全体設定"));
+    QCOMPARE(dialog.tabs->tabText(1), QStringLiteral("🎨 表示・外観 (画面別)"));
+    QCOMPARE(dialog.reset_btn->text(), QStringLiteral("デフォルトに戻す"));
+    QCOMPARE(dialog.save_btn->text(), QStringLiteral("設定を保存して閉じる (Save)"));
+    QCOMPARE(dialog.announcement_layout()->contentsMargins(), QMargins(0, 5, 0, 0));
+    QCOMPARE(dialog.announcement_layout()->count(), 0);
+
+    // The working copy is the live settings with their announcements; the panels' records are
+    // in it once an edit has read them back.
+    QCOMPARE(dumped(dialog.settings), dumped(live_settings()));
+    QCOMPARE(dialog.general_tab->h_bg_opacity_lbl->text(), QStringLiteral("30%"));
+    QCOMPARE(dialog.general_tab->h_text_opacity_lbl->text(), QStringLiteral("50%"));
+    QCOMPARE(dialog.monitor_widgets.first()->font_size_spin->value(), 40);
+
+    bool found = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("お問い合わせ"))) {
+            found = true;
+            QVERIFY(label->openExternalLinks());
+            QCOMPARE(label->alignment(), Qt::AlignCenter);
+            QVERIFY(label->text().contains(QStringLiteral("mailto:")));
+        }
+    }
+    QVERIFY(found);
+}
+
+void TestSettingsDialog::opens_on_tab_data()
+{
+    QTest::addColumn<int>("target_tab");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("general") << 0 << 0;
+    QTest::newRow("displays") << 1 << 1;
+    QTest::newRow("no such tab") << 5 << 0;
+    QTest::newRow("negative") << -1 << 0;
+}
+
+void TestSettingsDialog::opens_on_tab()
+{
+    QFETCH(int, target_tab);
+    QFETCH(int, shown);
+    FakeSettingsHost host;
+    AppSettings settings = live_settings();
+    settings["monitor"] = std::to_string(screen_count() - 1);
+    SettingsDialog dialog(host, settings, target_tab);
+    QCOMPARE(dialog.tabs->currentIndex(), shown);
+    // The display tab starts on the first screen, whichever display is chosen.
+    QCOMPARE(dialog.target_disp_combo->currentIndex(), 0);
+    QCOMPARE(dialog.disp_stacked->currentIndex(), 0);
+    QCOMPARE(host.previews.size(), 0);
+}
+
+void TestSettingsDialog::display_lists()
+{
+    FakeSettingsHost host;
+    SettingsDialog dialog(host, live_settings());
+    const int n = screen_count();
+    const QStringList choices = combo_texts(dialog.general_tab->monitor_combo);
+    QCOMPARE(choices.size(), n + 1);
+    QCOMPARE(choices.first(), QStringLiteral("すべてのディスプレイに同時表示"));
+    QCOMPARE(choices[1], QStringLiteral("ディスプレイ 1: 内部ディスプレイ (メイン)"));
+    QCOMPARE(dialog.general_tab->monitor_combo->currentIndex(), 1); // stored "0"
+    QCOMPARE(dialog.target_disp_combo->count(), n);
+    QCOMPARE(dialog.target_disp_combo->itemText(0), QStringLiteral("📺 編集する画面: ディスプレイ 1 (内部ディスプレイ)"));
+    QCOMPARE(dialog.disp_stacked->count(), n);
+    QCOMPARE(dialog.monitor_widgets.size(), n);
+    if (n == 2) {
+        // The offscreen platform's second screen has no model; its name stands in.
+        QCOMPARE(choices[2], QStringLiteral("ディスプレイ 2: secondary"));
+        QCOMPARE(dialog.monitor_widgets[1]->font_size_spin->value(), DEFAULT_MONITOR_SETTINGS["font_size"].get<int>());
+    }
+}
+
+void TestSettingsDialog::unplugged_choice_becomes_all()
+{
+    FakeSettingsHost host;
+    AppSettings settings = live_settings();
+    settings["monitor"] = "7";
+    SettingsDialog dialog(host, settings);
+    QCOMPARE(dialog.general_tab->monitor_combo->currentIndex(), 0);
+    dialog.general_tab->stay_on_top_check->click();
+    QCOMPARE(host.previews.size(), 1);
+    QCOMPARE(dumped(host.previews.last()["monitor"]), QStringLiteral(R"("all")"));
+}
+
+void TestSettingsDialog::building_previews_nothing_first_edit_previews_once()
+{
+    FakeSettingsHost host;
+    AppSettings settings = live_settings();
+    settings["monitor"] = "primary";
+    SettingsDialog dialog(host, settings);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(host.previews.size(), 0);
+
+    dialog.general_tab->hover_check->click();
+    QCOMPARE(host.previews.size(), 1);
+    const AppSettings& preview = host.previews.last();
+    QCOMPARE(dumped(preview["hover_fade"]), QStringLiteral("true"));
+    // After a preview the choice is a display key, never "primary".
+    QCOMPARE(dumped(preview["monitor"]), QStringLiteral(R"("0")"));
+    // Every panel's complete record goes along; records of other displays stay as they were.
+    QCOMPARE(dumped(preview["monitors"]["0"]), dumped(dialog.monitor_widgets.first()->get_current_settings()));
+    QCOMPARE(dumped(preview["monitors"]["7"]), dumped(settings["monitors"]["7"]));
+    QCOMPARE(dumped(preview["future_key"]), QStringLiteral(R"("kept")"));
+    QCOMPARE(dumped(preview), dumped(dialog.settings));
+
+    for (QCheckBox* check : {dialog.general_tab->autostart_check, dialog.general_tab->stay_on_top_check})
+        check->click();
+    dialog.general_tab->monitor_combo->setCurrentIndex(0);
+    QCOMPARE(host.previews.size(), 4);
+    QCOMPARE(dumped(host.previews.last()["autostart"]), QStringLiteral("true"));
+    QCOMPARE(dumped(host.previews.last()["monitor"]), QStringLiteral(R"("all")"));
+    // Toggling autostart previews, but only Save registers.
+    QVERIFY(host.autostart_calls.isEmpty());
+}
+
+void TestSettingsDialog::sliders_preview_every_step()
+{
+    FakeSettingsHost host;
+    SettingsDialog dialog(host, live_settings());
+    QSlider* slider = dialog.general_tab->h_text_opacity_slider;
+    for (int step = 1; step <= 3; ++step) {
+        slider->triggerAction(QSlider::SliderSingleStepAdd);
+        QCOMPARE(dialog.general_tab->h_text_opacity_lbl->text(), QStringLiteral("%1%").arg(50 + step));
+        QCOMPARE(host.previews.size(), step);
+        QCOMPARE(dumped(host.previews.last()["hover_text_opacity"]), QString::number(50 + step));
+    }
+}
+
+void TestSettingsDialog::panel_edit_previews_its_record()
+{
+    FakeSettingsHost host;
+    SettingsDialog dialog(host, live_settings(), 1);
+    MonitorConfigWidget* panel = dialog.monitor_widgets.last();
+    panel->font_size_spin->setValue(99);
+    QCOMPARE(host.previews.size(), 1);
+    const std::string key = std::to_string(screen_count() - 1);
+    QCOMPARE(dumped(host.previews.last()["monitors"][key]["font_size"]), QStringLiteral("99"));
+    panel->add_clock_btn->click();
+    QCOMPARE(host.previews.size(), 2);
+    QCOMPARE(host.previews.last()["monitors"][key]["clocks"].size(), 2u);
+}
+
+void TestSettingsDialog::switching_page_previews_nothing()
+{
+    if (screen_count() < 2)
+        QSKIP("needs two screens (tst_settings_dialog_two_screens)");
+    FakeSettingsHost host;
+    SettingsDialog dialog(host, live_settings(), 1);
+    dialog.target_disp_combo->setCurrentIndex(1);
+    QCOMPARE(dialog.disp_stacked->currentIndex(), 1);
+    QCOMPARE(dialog.disp_stacked->currentWidget(), dialog.monitor_widgets[1]);
+    QCOMPARE(host.previews.size(), 0);
+}
+
+void TestSettingsDialog::reset_previews_once_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("after edits") << true;
+    QTest::newRow("defaults already shown") << false;
+}
+
+void TestSettingsDialog::reset_previews_once()
+{
+    QFETCH(bool, edited);
+    FakeSettingsHost host;
+    AppSettings settings = edited ? live_settings() : DEFAULT_SETTINGS;
+    SettingsDialog dialog(host, settings);
+    if (edited) {
+        dialog.general_tab->autostart_check->click();
+        dialog.monitor_widgets.first()->add_clock_item();
+        dialog.monitor_widgets.first()->enable_cd_check->click();
+    }
+    host.previews.clear();
+
+    dialog.reset_btn->click();
+    QCOMPARE(host.previews.size(), 1);
+    const AppSettings& preview = host.previews.last();
+    QCOMPARE(dumped(preview), dumped(dialog.settings));
+
+    // The general settings are the defaults, the display choice now a display key.
+    for (const auto& [key, value] : DEFAULT_SETTINGS.items()) {
+        if (key == "monitor" || key == "monitors" || key == "announcements" || key == "read_announcements"
+            || key == "last_announcement_check")
+            continue;
+        QVERIFY2(preview[key] == value, key.c_str());
+    }
+    QCOMPARE(dumped(preview["monitor"]), QStringLiteral(R"("0")"));
+    QCOMPARE(dumped(preview["client_id"]), QStringLiteral(R"("")"));
+    QVERIFY(!preview.contains("future_key"));
+    // Ten default display records and no others; the panels show the defaults.
+    const ordered_json& monitors = preview["monitors"];
+    QCOMPARE(monitors.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(unordered(monitors[std::to_string(i)]), unordered(DEFAULT_MONITOR_SETTINGS));
+    for (const MonitorConfigWidget* panel : dialog.monitor_widgets)
+        QCOMPARE(panel->clock_widgets.size(), 1);
+    // The announcements, their read marks and the last check are kept.
+    for (const char* key : {"announcements", "read_announcements", "last_announcement_check"})
+        QCOMPARE(dumped(preview[key]), dumped(settings[key]));
+    QVERIFY(!dialog.general_tab->autostart_check->isChecked());
+    QVERIFY(dialog.general_tab->stay_on_top_check->isChecked());
+    QCOMPARE(dialog.general_tab->h_bg_opacity_lbl->text(), QStringLiteral("10%"));
+    QCOMPARE(dialog.general_tab->h_text_opacity_lbl->text(), QStringLiteral("50%"));
+    QCOMPARE(dialog.general_tab->monitor_combo->currentIndex(), 1);
+}
+
+void TestSettingsDialog::save_writes_the_file_and_accepts()
+{
+    QTemporaryDir dir;
+    FakeSettingsHost host;
+    host.path = dir.filePath("clock_settings.json");
+    SettingsDialog dialog(host, live_settings());
+    dialog.show();
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.general_tab->autostart_check->click();
+    dialog.monitor_widgets.first()->sep_edit->setText(QStringLiteral("=="));
+
+    dialog.save_btn->click();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(host.autostart_calls, QList<bool>{true});
+    // The file holds exactly the dialog's final working copy.
+    QCOMPARE(read_file(host.path), QByteArray::fromStdString(format_settings_json(dialog.settings.json())));
+    const AppSettings reloaded = load_settings(host.path);
+    QCOMPARE(dumped(reloaded), dumped(dialog.settings));
+    QCOMPARE(dumped(reloaded["monitors"]["0"]["separator"]), QStringLiteral(R"("==")"));
+}
+
+void TestSettingsDialog::failed_save_keeps_the_dialog_open()
+{
+    // The file exists, but its name leaves no room for the temporary file beside it, so the
+    // replacement cannot even start; this holds for root too, which no permission stops.
+    QTemporaryDir dir;
+    FakeSettingsHost host;
+    host.path = dir.filePath(QString(250, QLatin1Char('s')));
+    const QByteArray before = R"({"monitor": "0"})";
+    {
+        QFile file(host.path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    SettingsDialog dialog(host, live_settings());
+    dialog.show();
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.general_tab->hover_check->click();
+    const int previews = static_cast<int>(host.previews.size());
+
+    dialog.save_btn->click();
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(read_file(host.path), before);
+    QVERIFY(host.autostart_calls.isEmpty());
+    QCOMPARE(host.previews.size(), previews); // the preview stays as it is
+    auto* box = dialog.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY2(box->informativeText().contains(host.path), qPrintable(box->informativeText()));
+    box->accept();
+
+    // A retry that can write succeeds.
+    host.path = dir.filePath("clock_settings.json");
+    dialog.save_btn->click();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestSettingsDialog::escape_rejects_and_writes_nothing()
+{
+    QTemporaryDir dir;
+    FakeSettingsHost host;
+    host.path = dir.filePath("clock_settings.json");
+    SettingsDialog dialog(host, live_settings());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.general_tab->autostart_check->click();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(host.path));
+    QVERIFY(host.autostart_calls.isEmpty());
+}
+
+// Enter used to press the first button of the dialog, the reset.
+void TestSettingsDialog::enter_in_a_field_does_nothing()
+{
+    FakeSettingsHost host;
+    SettingsDialog dialog(host, live_settings(), 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    MonitorConfigWidget* panel = dialog.monitor_widgets.first();
+    QLineEdit* label = panel->clock_widgets.first()->label_edit;
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_Return);
+    QTest::keyClick(label, Qt::Key_Enter);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(host.previews.size(), 0);
+    QCOMPARE(panel->clock_widgets.size(), 1);
+    QVERIFY(dialog.isVisible());
+}
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settings_dialog.moc"
