@@ -24,6 +24,11 @@ veltrino_check_online_value(VELTRINO_PRODUCT_CODE "^[^\"\\\\]*$")
 veltrino_check_online_value(VELTRINO_GA4_MEASUREMENT_ID "^[A-Za-z0-9_-]*$")
 veltrino_check_online_value(VELTRINO_GA4_API_SECRET "^[A-Za-z0-9_-]*$")
 
+if(VELTRINO_TESTS AND NOT "${VELTRINO_GA4_API_SECRET}" STREQUAL "")
+    message(WARNING "The tests that run the built program (tst_program) will send its usage events with "
+                    "this secret; build packages with -DVELTRINO_TESTS=OFF.")
+endif()
+
 if(VELTRINO_GA4_ENABLE_TRACKING)
     set(VELTRINO_GA4_TRACKING_VALUE true)
 else()

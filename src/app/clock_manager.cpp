@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds USAGE_PING_INTERVAL{20 * 60 * 1000};
 } // namespace
 
 ClockManager::ClockManager(const QString& settings_path, QObject* parent)
-    : ClockManager(settings_path, build_online_config(), parent)
+    : ClockManager(settings_path, OnlineConfig{}, parent)
 {
 }
 

@@ -29,7 +29,8 @@ class ClockManager final : public QObject, public ClockHost, public SettingsHost
     Q_OBJECT
 
 public:
-    // The online services as built; tests and the loopback test program give their own.
+    // `online` says where announcements and usage events go; the program gives the values it
+    // was built with. Without it there are no online services, so a test never reaches them.
     explicit ClockManager(const QString& settings_path, QObject* parent = nullptr);
     ClockManager(const QString& settings_path, const OnlineConfig& online, QObject* parent = nullptr);
     ~ClockManager() override;

@@ -24,7 +24,7 @@ int main(int argc, char** argv)
 #ifdef VELTRINO_LOOPBACK_ENDPOINTS
     ClockManager manager(settings_path, loopback_online_config());
 #else
-    ClockManager manager(settings_path);
+    ClockManager manager(settings_path, build_online_config());
 #endif
     const int status = QApplication::exec();
     manager.shutdown();

@@ -38,6 +38,9 @@ AnnouncementReply read_announcements_reply(const HttpResult& result)
 std::optional<ordered_json> fetch_announcements(const QUrl& url, const CancelToken& cancel,
                                                 const AnnouncementFetchPolicy& policy)
 {
+    // No service (a build or test without an address), or one that may never be requested.
+    if (!check_web_url(url).isEmpty())
+        return std::nullopt;
     QNetworkAccessManager network;
     HttpRequest request;
     request.url = url;

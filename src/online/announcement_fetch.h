@@ -52,7 +52,8 @@ AnnouncementReply read_announcements_reply(const HttpResult& result);
 
 // Runs the attempts of one fetch on the calling thread: the list, or nothing when every
 // attempt failed or the fetch was cancelled. A failed attempt is followed by a pause, except
-// the last; an answer without announcements by the next attempt at once.
+// the last; an answer without announcements by the next attempt at once. An address that may
+// not be requested (not http(s), no host) fails at once.
 std::optional<nlohmann::ordered_json> fetch_announcements(const QUrl& url, const CancelToken& cancel,
                                                           const AnnouncementFetchPolicy& policy = {});
 

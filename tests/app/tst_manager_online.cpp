@@ -48,6 +48,7 @@ class TestManagerOnline : public QObject
 private slots:
     void app_open_sent_at_construction();
     void default_build_starts_no_task();
+    void without_a_config_nothing_is_reached();
     void shutdown_ends_a_hanging_event_at_once();
     void unread_count_follows_live_settings();
     void badge_follows_the_dialog_and_stays_after_closing();
@@ -82,9 +83,18 @@ void TestManagerOnline::default_build_starts_no_task()
     if (usage_events_enabled(built.usage))
         QSKIP("this build was configured with a measurement id and secret");
     TempSettingsDir dir;
+    ClockManager manager(get_settings_path(), built);
+    manager.send_ga4_event();
+    QCOMPARE(manager.background_tasks().started(), 0);
+}
+
+void TestManagerOnline::without_a_config_nothing_is_reached()
+{
+    TempSettingsDir dir;
     ClockManager manager(get_settings_path());
     manager.send_ga4_event();
     QCOMPARE(manager.background_tasks().started(), 0);
+    QVERIFY(manager.online_config().announcements.api_url.isEmpty());
 }
 
 void TestManagerOnline::shutdown_ends_a_hanging_event_at_once()

@@ -51,6 +51,8 @@ private slots:
     void failures();
     void reply_without_announcements_takes_no_pauses();
     void cancel_ends_fetch_during_pause();
+    void address_that_may_not_be_requested_fails_at_once_data();
+    void address_that_may_not_be_requested_fails_at_once();
     void background_result_reaches_a_living_receiver();
     void background_result_for_a_gone_receiver_is_dropped();
     void background_fetch_after_close_reports_nothing();
@@ -225,6 +227,25 @@ void TestAnnouncementFetch::cancel_ends_fetch_during_pause()
     QVERIFY(!got);
     QCOMPARE(server.request_count("/exec"), 1);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestAnnouncementFetch::address_that_may_not_be_requested_fails_at_once_data()
+{
+    QTest::addColumn<QString>("service");
+
+    QTest::newRow("no service configured") << "";
+    QTest::newRow("local file") << "file:///etc/passwd";
+    QTest::newRow("no host") << "http:///exec";
+}
+
+void TestAnnouncementFetch::address_that_may_not_be_requested_fails_at_once()
+{
+    QFETCH(QString, service);
+    CancelToken cancel;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!fetch_announcements(announcements_request_url({service, "veltrino"}), cancel));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestAnnouncementFetch::background_result_reaches_a_living_receiver()
