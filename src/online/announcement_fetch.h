@@ -35,7 +35,7 @@ QUrl announcements_request_url(const AnnouncementService& service);
 
 enum class AnnouncementReplyKind
 {
-    Failed,          // no answer, a status outside 200-299, not UTF-8 JSON, or a list that is not a list
+    Failed,          // no answer, a status outside 200-299, not UTF-8 JSON, or `announcements` not a list
     NoAnnouncements, // an answer without the member: the next attempt follows at once
     Announcements,
 };

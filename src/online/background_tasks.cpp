@@ -16,8 +16,8 @@ struct BackgroundTasks::Task::Shared
     int started = 0;
     bool closed = false;
     CancelToken cancel;
-    // Lives on the owner's thread; results are queued to it. Deleted under the mutex when the
-    // owner closes, so a task never posts to a deleted object.
+    // Lives on the owner's thread; results are queued to it. Taken out under the mutex when the
+    // owner closes and deleted after, so a task never posts to a deleted object.
     std::unique_ptr<QObject> anchor = std::make_unique<QObject>();
 };
 
