@@ -78,6 +78,9 @@ MonitorConfigWidget::MonitorConfigWidget(const MonitorSettings& record, QWidget*
 void MonitorConfigWidget::build_clock_group(QVBoxLayout* panel)
 {
     auto* group = new QGroupBox(QStringLiteral("🌐 表示する時計（最大5つまで追加可能）"));
+    // Measured with Qt 6.4 and the colour emoji font: the title's width is measured short by
+    // about the emoji's width, and the title lost its last character. The frame keeps its look.
+    group->setStyleSheet(QStringLiteral("QGroupBox::title { padding-right: 8px; }"));
     clock_layout = new QVBoxLayout(group);
     clock_layout->setAlignment(Qt::AlignTop);
     add_clock_btn = new QPushButton(QStringLiteral("➕ 時計を追加する"));
@@ -149,6 +152,8 @@ void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
     decoration_row(QStringLiteral("  ┗ 進行中文字装飾:"), ip_color_btn, ip_bold_check);
     auto* hint = new QLabel(QStringLiteral("※{schedule}に「予定名」、{countdown}に「残り時間」が入ります。"));
     hint->setStyleSheet(QStringLiteral("color: #2563eb; font-size: 11px;"));
+    // Unwrapped, this line alone made the panel wider than the dialog at its 530-pixel width.
+    hint->setWordWrap(true);
     form->addRow(QString(), hint);
     acc_layout->main_layout->addLayout(form);
     box->addWidget(acc_layout);
