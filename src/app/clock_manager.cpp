@@ -5,6 +5,8 @@
 #include "app/tray_icon_image.h"
 #include "app/tray_menu.h"
 #include "calendar/calendar_fetch_thread.h"
+#include "online/announcements.h"
+#include "online/background_tasks.h"
 #include "overlay/clock_window.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
@@ -25,12 +27,20 @@ namespace {
 
 // A display plugged in or out sends several changes in a row; the windows follow once.
 constexpr int SCREEN_SETTLE_MS = 1000;
+constexpr std::chrono::milliseconds USAGE_PING_INTERVAL{20 * 60 * 1000};
 
 } // namespace
 
 ClockManager::ClockManager(const QString& settings_path, QObject* parent)
+    : ClockManager(settings_path, OnlineConfig{}, parent)
+{
+}
+
+ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& online, QObject* parent)
     : QObject(parent)
     , settings_file(settings_path)
+    , online_services(online)
+    , background(std::make_unique<BackgroundTasks>())
     , settings(load_settings(settings_path))
 {
     setup_tray_icon();
@@ -40,6 +50,10 @@ ClockManager::ClockManager(const QString& settings_path, QObject* parent)
                                         "then the settings are in %1")
                              .arg(QDir::toNativeSeparators(settings_path)));
     }
+    // Before any window exists, whatever the settings hold.
+    send_ga4_event(QStringLiteral("app_open"));
+    connect(&ga4_timer, &QTimer::timeout, this, [this] { send_ga4_event(QStringLiteral("app_ping")); });
+    ga4_timer.start(USAGE_PING_INTERVAL);
     cal_thread = std::make_unique<CalendarFetchThread>(settings);
     connect(cal_thread.get(), &CalendarFetchThread::events_updated, this, &ClockManager::on_events_updated,
             Qt::QueuedConnection);
@@ -72,6 +86,8 @@ ClockManager::~ClockManager()
 void ClockManager::shutdown()
 {
     timer.stop();
+    ga4_timer.stop();
+    background->close();
     if (cal_thread)
         cal_thread->stop();
 }
@@ -210,6 +226,12 @@ void ClockManager::update_autostart(bool enable)
     update_autostart_registry(enable);
 }
 
+void ClockManager::start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done)
+{
+    fetch_announcements_in_background(*background, announcements_request_url(online_services.announcements), receiver,
+                                      std::move(done));
+}
+
 void ClockManager::setup_tray_icon()
 {
     tray_icon = new QSystemTrayIcon(this);
@@ -242,8 +264,22 @@ QMenu* ClockManager::create_menu()
 
 int ClockManager::get_unread_count() const
 {
-    // Announcements arrive with the settings dialog; until then nothing is unread.
-    return 0;
+    return unread_count(settings);
+}
+
+void ClockManager::send_ga4_event(const QString& event_name)
+{
+    send_usage_event(online_services.usage, settings_file, event_name, *background);
+}
+
+const OnlineConfig& ClockManager::online_config() const
+{
+    return online_services;
+}
+
+BackgroundTasks& ClockManager::background_tasks()
+{
+    return *background;
 }
 
 const AppSettings& ClockManager::live_settings() const

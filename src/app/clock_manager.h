@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/calendar_event.h"
+#include "online/online_config.h"
 #include "overlay/clock_host.h"
 #include "settings/records.h"
 #include "ui/settings_host.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+class BackgroundTasks;
 class CalendarFetchThread;
 class ClockWindow;
 class QMenu;
@@ -27,7 +29,10 @@ class ClockManager final : public QObject, public ClockHost, public SettingsHost
     Q_OBJECT
 
 public:
+    // `online` says where announcements and usage events go; the program gives the values it
+    // was built with. Without it there are no online services, so a test never reaches them.
     explicit ClockManager(const QString& settings_path, QObject* parent = nullptr);
+    ClockManager(const QString& settings_path, const OnlineConfig& online, QObject* parent = nullptr);
     ~ClockManager() override;
     Q_DISABLE_COPY_MOVE(ClockManager)
 
@@ -43,7 +48,13 @@ public:
     QMenu* create_menu();
     int get_unread_count() const;
 
-    // Stops the calendar worker and waits for its thread; called once the loop has returned.
+    // Usage events and the background tasks that announcements and usage events share.
+    void send_ga4_event(const QString& event_name = QStringLiteral("app_ping"));
+    const OnlineConfig& online_config() const;
+    BackgroundTasks& background_tasks();
+
+    // Cancels the background tasks and waits for them a bounded time, then stops the calendar
+    // worker and waits for its thread; called once the loop has returned.
     void shutdown();
 
     const AppSettings& live_settings() const override;
@@ -56,6 +67,7 @@ public:
                              const nlohmann::ordered_json& read_announcements) override;
     QString settings_path() const override;
     void update_autostart(bool enable) override;
+    void start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done) override;
 
 private:
     void replace_tray_menu();
@@ -65,6 +77,8 @@ private:
     void quit_program();
 
     const QString settings_file;
+    const OnlineConfig online_services;
+    std::unique_ptr<BackgroundTasks> background;
     AppSettings settings;
     QList<ClockWindow*> windows;
     EventsByMonitor current_events;
@@ -73,6 +87,7 @@ private:
     QPointer<QMenu> tray_menu; // the tray icon does not own its context menu
     QTimer timer;
     QTimer screen_settle_timer; // runs from a change of displays until the windows follow
+    QTimer ga4_timer;
     // Runs without blocking the program's other windows, so the tray can still reach it.
     QPointer<SettingsDialog> settings_dialog;
     AppSettings original_settings; // the live settings when the dialog opened

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+#ifdef VELTRINO_LOOPBACK_ENDPOINTS
+#include "loopback_online_config.h"
+#endif
+
 int main(int argc, char** argv)
 {
     // --help and --version touch neither the settings folder nor the lock.
@@ -27,7 +31,11 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals();
 
-    ClockManager manager(settings_path);
+#ifdef VELTRINO_LOOPBACK_ENDPOINTS
+    ClockManager manager(settings_path, loopback_online_config());
+#else
+    ClockManager manager(settings_path, build_online_config());
+#endif
     const int status = QApplication::exec();
     manager.shutdown();
     return status;

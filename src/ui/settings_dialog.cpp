@@ -71,6 +71,9 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
     if (target_tab >= 0 && target_tab < tabs->count())
         tabs->setCurrentIndex(target_tab);
     connect_signals();
+    connect(this, &SettingsDialog::announcements_fetched_signal, this, &SettingsDialog::on_announcements_fetched,
+            Qt::QueuedConnection);
+    fetch_latest_announcements_bg();
 }
 
 QString SettingsDialog::get_primary_idx_str()
@@ -136,6 +139,7 @@ void SettingsDialog::init_ui()
     main_layout->addWidget(links);
     main_layout->addSpacing(10);
     main_layout->addLayout(buttons);
+    update_announcements_ui();
 }
 
 void SettingsDialog::connect_signals()

@@ -4,8 +4,12 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+#include <optional>
+
+class AnnouncementBox;
 class GeneralTab;
 class MonitorConfigWidget;
 class QComboBox;
@@ -43,6 +47,21 @@ public:
     // The vertical layout of the announcement box's place on the general tab.
     QVBoxLayout* announcement_layout() const;
 
+    // Announcements (settings_dialog_announcements.cpp). The box is rebuilt from the working
+    // copy, which then goes to the manager, after every change of the list or the read marks.
+    void update_announcements_ui();
+    void fetch_latest_announcements_bg();
+    void manual_refresh_announcements();
+    void on_announcements_fetched(const std::optional<nlohmann::ordered_json>& list, bool manual);
+    void open_link_and_read(const QString& link, const QString& id);
+    void mark_announcement_as_read(const QString& id);
+    AnnouncementBox* announcement_box() const; // null while no announcement is shown
+
+signals:
+    // The list is absent when every attempt of a manual refresh failed.
+    void announcements_fetched_signal(const std::optional<nlohmann::ordered_json>& list, bool manual);
+
+public:
     SettingsHost& manager;
     // The working copy; shares nothing with the settings it was taken from.
     AppSettings settings;
@@ -64,4 +83,8 @@ private:
     void init_ui();
     void connect_signals();
     void show_save_failure(const QString& reason);
+    void start_fetch(bool manual);
+
+    QPointer<AnnouncementBox> shown_box;
+    bool manual_refresh_running = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/announcement_fetch.h"
 #include "settings/records.h"
 
 #include <QString>
@@ -21,4 +22,7 @@ public:
     virtual QString settings_path() const = 0;
     // Registers the program to start at logon, or removes that registration.
     virtual void update_autostart(bool enable) = 0;
+    // Fetches the announcements off the GUI thread. `done` gets the list, or nothing when every
+    // attempt failed, later on this thread, and only while `receiver` still exists.
+    virtual void start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done) = 0;
 };

@@ -19,3 +19,8 @@ void FakeSettingsHost::update_autostart(bool enable)
 {
     autostart_calls.append(enable);
 }
+
+void FakeSettingsHost::start_announcement_fetch(QObject*, AnnouncementsDelivery)
+{
+    ++fetches;
+}

@@ -14,9 +14,12 @@ public:
                              const nlohmann::ordered_json& read_announcements) override;
     QString settings_path() const override;
     void update_autostart(bool enable) override;
+    // Counts the request; the fake has no service, so the fetch never ends.
+    void start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done) override;
 
     QString path; // the file Save writes
     QList<AppSettings> previews;
     QList<bool> autostart_calls;
     int adopted = 0;
+    int fetches = 0;
 };

@@ -104,7 +104,10 @@ void TestSettingsDialog::frame()
     QCOMPARE(dialog.reset_btn->text(), QStringLiteral("デフォルトに戻す"));
     QCOMPARE(dialog.save_btn->text(), QStringLiteral("設定を保存して閉じる (Save)"));
     QCOMPARE(dialog.announcement_layout()->contentsMargins(), QMargins(0, 5, 0, 0));
-    QCOMPARE(dialog.announcement_layout()->count(), 0);
+    // The box of the one stored announcement, drawn before the one automatic fetch.
+    QCOMPARE(dialog.announcement_layout()->count(), 1);
+    QCOMPARE(host.adopted, 1);
+    QCOMPARE(host.fetches, 1);
 
     // The working copy is the live settings with their announcements; the panels' records are
     // in it once an edit has read them back.

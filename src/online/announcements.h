@@ -1,0 +1,57 @@
+#pragma once
+
+#include "settings/records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the program reads from one entry of `announcements`. The entry itself stays in the
+// settings exactly as received; this is only the view that the box and the badge use.
+struct AnnouncementView
+{
+    QString mark;    // the read mark: the text form of `id`, else the message
+    QString message; // rich text, inserted unescaped
+    QString url;     // empty: no link
+    bool important = false; // `badge_type` "IMPORTANT", or `is_new` the text "重要"
+    bool marked_new = false; // `badge_type` "NEW", or `is_new` set
+};
+
+enum class AnnouncementState
+{
+    Read,
+    Important,
+    New,
+    Plain,
+};
+
+// The text form of an id or a stored read mark: text unchanged, a whole number (also one
+// stored as 7.0) in decimal digits, another number in its JSON form. Nothing for other types.
+std::optional<QString> read_mark_text(const nlohmann::ordered_json& id);
+
+// The view of one entry, or nothing when it cannot be read: an entry that is not a record, or
+// whose `id`, `message` or `url` has a type no announcement carries. Null reads as missing.
+std::optional<AnnouncementView> read_announcement(const nlohmann::ordered_json& entry);
+
+// Whether the entry is meant for this user: `target` missing (or null), "全員", "有料" or
+// "有料のみ".
+bool passes_audience_filter(const nlohmann::ordered_json& entry);
+
+// The readable entries of a stored `announcements` value that pass the audience filter,
+// newest (last received) first. Anything but a list gives none.
+QList<AnnouncementView> shown_announcements(const nlohmann::ordered_json& announcements);
+
+// The read marks of a stored `read_announcements` value, as text; entries of other types and
+// anything but a list are ignored.
+QStringList read_marks(const nlohmann::ordered_json& read_announcements);
+
+AnnouncementState announcement_state(const AnnouncementView& announcement, const QStringList& marks);
+
+// The shown announcements of `settings` whose read mark is not among its read marks.
+int unread_count(const AppSettings& settings);
+
+// Appends `mark` to the settings' `read_announcements` (made a list when it is missing or
+// not one). False, and nothing changed, when the mark is already there.
+bool add_read_mark(AppSettings& settings, const QString& mark);

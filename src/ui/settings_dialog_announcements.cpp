@@ -1,0 +1,104 @@
+// The settings dialog's announcements: the box on the general tab, its fetches, read marks.
+#include "ui/settings_dialog.h"
+
+#include "online/announcements.h"
+#include "online/http_client.h"
+#include "settings/setting_keys.h"
+#include "settings/settings_store.h"
+#include "ui/announcement_box.h"
+#include "ui/settings_host.h"
+
+#include <QDesktopServices>
+#include <QLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using nlohmann::ordered_json;
+
+void SettingsDialog::update_announcements_ui()
+{
+    QVBoxLayout* area = general_tab ? announcement_layout() : nullptr;
+    if (!area)
+        return;
+    while (QLayoutItem* item = area->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // It may be the box whose button led here.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    shown_box = nullptr;
+
+    const ordered_json& announcements = value_or_default(settings, keys::ANNOUNCEMENTS);
+    const ordered_json& read = value_or_default(settings, keys::READ_ANNOUNCEMENTS);
+    const QList<AnnouncementView> shown = shown_announcements(announcements);
+    if (!shown.isEmpty()) {
+        shown_box = new AnnouncementBox(shown, read_marks(read));
+        // A rebuild while a manual refresh runs keeps its button waiting.
+        shown_box->set_refreshing(manual_refresh_running);
+        connect(shown_box, &AnnouncementBox::refresh_clicked, this, &SettingsDialog::manual_refresh_announcements);
+        connect(shown_box, &AnnouncementBox::link_clicked, this, &SettingsDialog::open_link_and_read);
+        connect(shown_box, &AnnouncementBox::read_clicked, this, &SettingsDialog::mark_announcement_as_read);
+        area->addWidget(shown_box);
+    }
+    manager.adopt_announcements(announcements, read);
+}
+
+void SettingsDialog::fetch_latest_announcements_bg()
+{
+    start_fetch(false);
+}
+
+void SettingsDialog::manual_refresh_announcements()
+{
+    manual_refresh_running = true;
+    if (shown_box)
+        shown_box->set_refreshing(true);
+    start_fetch(true);
+}
+
+void SettingsDialog::start_fetch(bool manual)
+{
+    manager.start_announcement_fetch(this, [this, manual](std::optional<ordered_json> list) {
+        // A failed automatic fetch reports nothing.
+        if (list || manual)
+            emit announcements_fetched_signal(list, manual);
+    });
+}
+
+void SettingsDialog::on_announcements_fetched(const std::optional<ordered_json>& list, bool manual)
+{
+    if (list) {
+        set_value(settings, keys::ANNOUNCEMENTS, *list);
+        // Only the manual refresh writes the file; a failed write changes nothing else.
+        if (manual)
+            save_settings(settings, manager.settings_path());
+    }
+    if (manual)
+        manual_refresh_running = false;
+    update_announcements_ui();
+}
+
+void SettingsDialog::open_link_and_read(const QString& link, const QString& id)
+{
+    // Only web pages: a file or program path from the service is never opened.
+    const QUrl url(link);
+    if (!link.isEmpty() && check_web_url(url).isEmpty())
+        QDesktopServices::openUrl(url);
+    mark_announcement_as_read(id);
+}
+
+void SettingsDialog::mark_announcement_as_read(const QString& id)
+{
+    if (!add_read_mark(settings, id))
+        return;
+    // The whole working copy, so the file also gets the edits made so far.
+    save_settings(settings, manager.settings_path());
+    update_announcements_ui();
+}
+
+AnnouncementBox* SettingsDialog::announcement_box() const
+{
+    return shown_box;
+}
