@@ -25,7 +25,7 @@ constexpr long long NOW_EARLIEST = 0;           // 1970
 constexpr long long NOW_LATEST = 7'258'118'400; // 2200
 constexpr long long MOST_OFFSET = 14 * 3600;
 
-long long read_clamped(const AppSettings& record, std::string_view key, long long fallback, long long low,
+long long read_clamped(const ordered_json& record, std::string_view key, long long fallback, long long low,
                        long long high)
 {
     const ordered_json* value = find_value(record, key);
@@ -33,7 +33,7 @@ long long read_clamped(const AppSettings& record, std::string_view key, long lon
     return std::clamp(number.value_or(fallback), low, high);
 }
 
-QList<CalendarEvent> read_events(const AppSettings& record, sys_seconds now)
+QList<CalendarEvent> read_events(const ordered_json& record, sys_seconds now)
 {
     QList<CalendarEvent> events;
     const ordered_json* list = find_value(record, "fuzz_events");
@@ -93,16 +93,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parse_settings_object(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!object)
         return 0;
-    const AppSettings& app = *object;
-    const sys_seconds now{seconds{read_clamped(app, "fuzz_now", 1'704'067'200, NOW_EARLIEST, NOW_LATEST)}};
-    const seconds offset{read_clamped(app, "fuzz_offset", 9 * 3600, -MOST_OFFSET, MOST_OFFSET)};
-    const bool hovering = read_flag(app, "fuzz_hover", false);
-    const long long slot_count = read_clamped(app, "fuzz_slots", 3, -5, 1000);
-    const QList<CalendarEvent> events = read_events(app, now);
+    const ordered_json& raw = *object;
+    const AppSettings app(raw);
+    const sys_seconds now{seconds{read_clamped(raw, "fuzz_now", 1'704'067'200, NOW_EARLIEST, NOW_LATEST)}};
+    const seconds offset{read_clamped(raw, "fuzz_offset", 9 * 3600, -MOST_OFFSET, MOST_OFFSET)};
+    const ordered_json* hover = find_value(raw, "fuzz_hover");
+    const bool hovering = hover && read_flag(*hover);
+    const long long slot_count = read_clamped(raw, "fuzz_slots", 3, -5, 1000);
+    const QList<CalendarEvent> events = read_events(raw, now);
+    static const ZoneRules zones = load_zone_rules();
     check_chosen(events, slot_count, now);
 
     QList<MonitorSettings> displays{DEFAULT_MONITOR_SETTINGS};
-    if (const ordered_json* monitors = find_value(app, "monitors"); monitors && monitors->is_object()) {
+    if (const ordered_json* monitors = find_value(raw, "monitors"); monitors && monitors->is_object()) {
         for (const auto& [key, record] : monitors->items()) {
             displays.append(record);
             if (record.is_object()) {
@@ -113,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (const MonitorSettings& display : displays) {
-        const ClockTextResult text = compose_final_html(display, hovering, app, now, offset, events);
+        const ClockTextResult text = compose_final_html(display, hovering, app, now, offset, zones, events);
         if (!text.error.isEmpty() && !text.html.isEmpty())
             fail_check("clock text came with an error");
         countdown_html(display, events, now);

@@ -97,8 +97,8 @@ sys_seconds wall_time_in_zone(sys_seconds wall, const QTimeZone& zone)
         if (candidate < period_start)
             return sys_seconds{seconds{before_gap}};
         const QTimeZone::OffsetData next = zone.nextTransition(utc_at(period_start));
-        const bool last = !next.atUtc.isValid() || next.atUtc.toSecsSinceEpoch() > local + DAY;
-        const qint64 period_end = last ? std::numeric_limits<qint64>::max() : next.atUtc.toSecsSinceEpoch();
+        const bool is_last = !next.atUtc.isValid() || next.atUtc.toSecsSinceEpoch() > local + DAY;
+        const qint64 period_end = is_last ? std::numeric_limits<qint64>::max() : next.atUtc.toSecsSinceEpoch();
         if (candidate < period_end)
             return sys_seconds{seconds{candidate}};
         before_gap = candidate;
