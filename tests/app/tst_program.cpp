@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
+#endif
 
 namespace {
 
@@ -39,10 +41,25 @@ bool wait_until_running(QProcess& process, const TempSettingsDir& dir)
     return false;
 }
 
+#ifdef Q_OS_UNIX
 void finish(QProcess& process, int signal_number)
 {
     ::kill(static_cast<pid_t>(process.processId()), signal_number);
     process.waitForFinished(10000);
+}
+#endif
+
+// Ends a run the test is done with: by SIGTERM, as the session's end does, where there are
+// signals. Windows has none to send, so there the run is killed; the tray's exit entry is
+// checked on the real program under wine (tools/windows/check_program.sh).
+void finish(QProcess& process)
+{
+#ifdef Q_OS_UNIX
+    finish(process, SIGTERM);
+#else
+    process.kill();
+    process.waitForFinished(10000);
+#endif
 }
 
 } // namespace
@@ -53,8 +70,10 @@ class TestProgram : public QObject
 
 private slots:
     void second_start_ends_at_once();
+#ifdef Q_OS_UNIX
     void termination_signal_ends_with_status_zero_data();
     void termination_signal_ends_with_status_zero();
+#endif
     void start_after_crash_runs();
 };
 
@@ -79,8 +98,10 @@ void TestProgram::second_start_ends_at_once()
     QCOMPARE(dir.read_settings(), settings);
     QCOMPARE(first.state(), QProcess::Running);
 
-    finish(first, SIGTERM);
+    finish(first);
 }
+
+#ifdef Q_OS_UNIX
 
 void TestProgram::termination_signal_ends_with_status_zero_data()
 {
@@ -103,6 +124,7 @@ void TestProgram::termination_signal_ends_with_status_zero()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
+#endif
 
 void TestProgram::start_after_crash_runs()
 {
@@ -110,16 +132,20 @@ void TestProgram::start_after_crash_runs()
     QProcess crashed;
     start(crashed, dir);
     QVERIFY(wait_until_running(crashed, dir));
-    finish(crashed, SIGKILL);
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished(10000));
     QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
 
-    // The killed holder left its lock segment behind; a new start must not be stopped by it.
+    // A killed holder may leave its lock behind (a System V segment does); a new start must
+    // not be stopped by it.
     QFile::remove(dir.settings_file());
     QProcess next;
     start(next, dir);
     QVERIFY(wait_until_running(next, dir));
-    finish(next, SIGTERM);
+    finish(next);
+#ifdef Q_OS_UNIX
     QCOMPARE(next.exitCode(), 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
