@@ -1,6 +1,7 @@
 #include "app/clock_manager.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "online/tls_backend.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals();
+    load_tls_backend();
 
     ClockManager manager(settings_path);
     const int status = QApplication::exec();
