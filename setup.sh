@@ -12,7 +12,7 @@ PACKAGES=(
 )
 # Only the Windows lane (`./setup.sh windows`) needs these, on top of the above.
 WINDOWS_PACKAGES=(
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-dejavu-core
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-dejavu-core x11-apps
 )
 
 install_missing_packages() { # packages...

@@ -13,7 +13,7 @@ build=$(realpath -m "${1:-$root/build/windows}")
 archive=${VELTRINO_WINDOWS_QT:-$root/../shared/windows/qt6-mingw-6.4.2.tar.xz}
 # Pinned here rather than read from beside the archive, so a swapped archive is refused.
 QT_SHA256=08aef677d1e6e07579451b2368bde13f86251d76825526507f9fdc715ea04071
-MINGW_RUNTIME_DIRS=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
+source "$root/tools/windows/mingw_runtime.sh"
 
 qt=$build/qt6-mingw
 unpack_qt() {

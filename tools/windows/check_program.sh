@@ -5,7 +5,7 @@
 # the first is killed a new start runs).
 # Usage: check_program.sh DEPLOYED_FOLDER
 # Needs DISPLAY (an X server without a window manager, as Xvfb gives), WINEPREFIX (a prefix that
-# has been booted with that DISPLAY), trayer, xdotool and xwininfo.
+# has been booted with that DISPLAY), trayer, xdotool, xwininfo and xwd.
 set -uo pipefail
 
 folder=$(realpath "$1")
@@ -76,7 +76,7 @@ start_program() { # -> pid of the wine process in $program_pid
 program_windows() { # mapped top-level windows of the program: id, x, y, width, height
     local id
     for id in $(xdotool search --onlyvisible --class veltrino.exe 2>/dev/null); do
-        xwininfo -id "$id" | awk -v id="$id" '
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
             /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
             /Width:/ {w = $NF} /Height:/ {h = $NF}
             END {if (w > 1 && h > 1) print id, x, y, w, h}'
@@ -87,6 +87,9 @@ has_client_id() { grep -q '"client_id": "[0-9a-f-]\{36\}"' "$settings" 2>/dev/nu
 is_running() { kill -0 "$1" 2>/dev/null; }
 not_running() { ! is_running "$1"; }
 some() { [ -n "$("$@")" ]; } # the command prints something
+
+# No instance left over from an earlier run may hold the lock.
+wine taskkill /f /im veltrino.exe >/dev/null 2>&1
 
 # 1. First start, with a countdown feed on https that nothing answers: the worker's request sets
 #    up TLS on its thread, which once kept the process from ending.
@@ -120,17 +123,25 @@ check "the first instance still runs" is_running "$first"
 
 # 3. The tray icon, docked in the notification area, opens its menu on a right click; the menu's
 #    last entry ends the program.
-tray_icon() { # x y of the icon's centre: the window that wine docked into trayer's panel
+tray_icon() { # id, centre x y, width, height of the window that wine docked into trayer's panel
     local panel
     panel=$(xdotool search --class trayer 2>/dev/null | while read -r id; do
         xwininfo -id "$id" -tree | grep -q 'explorer.exe' && echo "$id"
     done | head -n 1)
     [ -n "$panel" ] || return 1
     xwininfo -id "$panel" -tree | awk '/explorer.exe/ {split($NF, p, "+"); split($(NF-1), g, "[x+]");
-        print p[2] + int(g[1] / 2), p[3] + int(g[2] / 2); exit}'
+        print $1, p[2] + int(g[1] / 2), p[3] + int(g[2] / 2), g[1], g[2]; exit}'
+}
+# The icon file drawn, not an empty picture (as without the ico plugin): count the colours of
+# the icon's pixels, the last width x height x 4 bytes of its xwd dump.
+icon_colours() {
+    xwd -silent -id "$icon_id" | tail -c $((icon_w * icon_h * 4)) | od -An -v -tx4 -w4 | sort -u | wc -l
 }
 check "the tray icon is docked in the notification area" wait_for 10 some tray_icon
-read -r icon_x icon_y < <(tray_icon)
+read -r icon_id icon_x icon_y icon_w icon_h < <(tray_icon)
+colours=$(icon_colours)
+echo "tray icon ${icon_w:-?}x${icon_h:-?} shows $colours colours"
+check "the tray icon shows the program's picture" test "$colours" -gt 8
 program_windows | sort >"$work/before"
 new_windows() { program_windows | sort | comm -13 "$work/before" -; }
 xdotool mousemove "${icon_x:-0}" "${icon_y:-0}" sleep 0.3 click 3

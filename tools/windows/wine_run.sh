@@ -23,9 +23,9 @@ export WINEPREFIX=${WINEPREFIX:-$(dirname "$qt")/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko: nothing here needs them, and wine would offer to install them.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-runtime_dirs=("$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
+source "$(dirname "$0")/mingw_runtime.sh"
 WINEPATH=
-for dir in "${runtime_dirs[@]}"; do
+for dir in "$qt/bin" "${MINGW_RUNTIME_DIRS[@]}"; do
     WINEPATH+="${WINEPATH:+;}$(windows_path "$dir")"
 done
 export WINEPATH
@@ -56,7 +56,13 @@ for attempt in 1 2; do
     fi
     took_ms=$((($(date +%s%N) - start) / 1000000))
     message="wine_run: $name timed out after $((took_ms / 1000)).$((took_ms % 1000 / 100)) s (attempt $attempt of 2)"
+    if grep -q '^\*\*\*\*\*\*\*\*\* Finished testing' "$output"; then
+        message+=", after its last test case: it hung at exit"
+    fi
     echo "$message"
     [ -n "${WINE_RUN_RETRY_LOG:-}" ] && echo "$message" >>"$WINE_RUN_RETRY_LOG"
+    # Wine starts every process in a session of its own, so the programs a killed test had
+    # started live on; one still holding the instance lock would fail the retry.
+    wine taskkill /f /im veltrino.exe >/dev/null 2>&1
 done
 exit "$status"
