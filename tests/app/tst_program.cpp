@@ -71,6 +71,7 @@ class TestProgram : public QObject
 private slots:
     void second_start_ends_at_once();
 #ifdef Q_OS_UNIX
+    // Windows has no termination signals; its exit entry is checked under wine instead.
     void termination_signal_ends_with_status_zero_data();
     void termination_signal_ends_with_status_zero();
 #endif

@@ -9,7 +9,7 @@
 # $WINE_RUN_RETRY_LOG when that is set.
 set -uo pipefail
 
-qt=$1
+qt=$(realpath "$1")
 shift
 program=$1
 name=$(basename "$program" .exe)
