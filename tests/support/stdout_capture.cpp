@@ -6,7 +6,6 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 
 #ifdef Q_OS_WIN
@@ -19,13 +18,18 @@ namespace {
 
 // The C runtime's descriptor calls; Windows spells them with an underscore.
 #ifdef Q_OS_WIN
-int open_fd(const QByteArray& path, int flags) { return ::_open(path.constData(), flags | _O_BINARY | _O_NOINHERIT); }
+int open_fd(const QString& path, int flags)
+{
+    // The wide form, so a user name outside the ANSI code page works too.
+    return ::_wopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                    flags | _O_BINARY | _O_NOINHERIT);
+}
 int dup_fd(int fd) { return ::_dup(fd); }
 int dup2_fd(int from, int to) { return ::_dup2(from, to); }
 long long read_fd(int fd, char* buffer, unsigned size) { return ::_read(fd, buffer, size); }
 void close_fd(int fd) { ::_close(fd); }
 #else
-int open_fd(const QByteArray& path, int flags) { return ::open(path.constData(), flags | O_CLOEXEC); }
+int open_fd(const QString& path, int flags) { return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC); }
 int dup_fd(int fd) { return ::dup(fd); }
 int dup2_fd(int from, int to) { return ::dup2(from, to); }
 long long read_fd(int fd, char* buffer, unsigned size) { return ::read(fd, buffer, size); }
@@ -46,9 +50,8 @@ StdoutCapture::StdoutCapture()
     path_ = file.fileName();
     file.close();
     // Two descriptors of their own, so reading never moves the offset that stdout writes at.
-    const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path_));
-    capture_fd_ = open_fd(native, O_WRONLY);
-    read_fd_ = open_fd(native, O_RDONLY);
+    capture_fd_ = open_fd(path_, O_WRONLY);
+    read_fd_ = open_fd(path_, O_RDONLY);
 #ifndef Q_OS_WIN
     // Unix frees the file with its last descriptor; Windows cannot remove an open file.
     QFile::remove(path_);
