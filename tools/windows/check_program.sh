@@ -101,6 +101,9 @@ first=$program_pid
 check "first start writes its settings under %APPDATA%\\Veltrino within 20 s" wait_for 20 has_client_id
 check "the program is running" is_running "$first"
 check "the overlay window is shown" wait_for 10 some program_windows
+# The request may wait for wine's proxy detection first.
+check "the worker tries the https feed and reports it unreachable" \
+    wait_for 30 grep -q '^iCal fetch error on monitor 0: ' "$work/program.out"
 
 # The screen as X has it; the overlay's default place is 20 px from the bottom-right corner.
 read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {print w, h}')
