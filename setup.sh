@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian/Ubuntu machine for Veltrino, builds it, and then either starts the program
 # (`./setup.sh run`) or runs the whole test suite (`./setup.sh test [cmake arguments...]`).
+# `./setup.sh windows` cross-builds the Windows folder and tests it under wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,10 +12,14 @@ PACKAGES=(
     clang-format
     clang libclang-rt-dev # the fuzz targets: libFuzzer's runtime is a package of its own on Debian 12
 )
+# Only the Windows lane (`./setup.sh windows`) needs these, on top of the above.
+WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-dejavu-core x11-apps
+)
 
-install_missing_packages() {
+install_missing_packages() { # packages...
     local missing=()
-    for pkg in "${PACKAGES[@]}"; do
+    for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -34,7 +39,7 @@ build() { # build-dir, extra cmake arguments...
 
 case "${1:-}" in
 run)
-    install_missing_packages
+    install_missing_packages "${PACKAGES[@]}"
     build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRINO_TESTS=OFF
     # A development run reads its data files from the working directory.
     cd resources
@@ -43,12 +48,19 @@ run)
 test)
     # Further arguments go to CMake, e.g. -DVELTRINO_WARNINGS_AS_ERRORS=ON as CI gives.
     shift
-    install_missing_packages
+    install_missing_packages "${PACKAGES[@]}"
     build build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRINO_SANITIZE=ON "$@"
     ctest --test-dir build/test --output-on-failure -j "$(nproc)"
     ;;
+windows)
+    # Cross-builds the Windows folder (build/windows/deploy/Veltrino, zipped beside it) and runs
+    # the Windows tests and program checks under wine.
+    install_missing_packages "${PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+    tools/windows/build.sh build/windows
+    tools/windows/test.sh build/windows
+    ;;
 *)
-    echo "usage: $0 run | test [cmake arguments...]" >&2
+    echo "usage: $0 run | test [cmake arguments...] | windows" >&2
     exit 2
     ;;
 esac

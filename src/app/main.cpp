@@ -3,6 +3,7 @@
 #include "app/platform_choice.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "online/tls_backend.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals();
+    load_tls_backend();
 
 #ifdef VELTRINO_LOOPBACK_ENDPOINTS
     ClockManager manager(settings_path, loopback_online_config());

@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -24,6 +26,7 @@ void start(QProcess& process, const TempSettingsDir& dir, const QStringList& arg
     process.start(QStringLiteral(VELTRINO_BINARY), arguments);
 }
 
+#ifdef Q_OS_UNIX
 // The offscreen platform has no tray, so a started program says where the settings are.
 void verify_only_the_no_tray_line(const QByteArray& output, const TempSettingsDir& dir)
 {
@@ -33,6 +36,7 @@ void verify_only_the_no_tray_line(const QByteArray& output, const TempSettingsDi
     QVERIFY2(lines[0].startsWith("No system tray available: "), lines[0].constData());
     QVERIFY2(lines[0].endsWith(dir.settings_file().toLocal8Bit()), lines[0].constData());
 }
+#endif
 
 // Waits until the running program has written its first-start settings file.
 bool wait_until_running(QProcess& process, const TempSettingsDir& dir)
@@ -54,10 +58,25 @@ bool wait_until_running(QProcess& process, const TempSettingsDir& dir)
     return false;
 }
 
+#ifdef Q_OS_UNIX
 void finish(QProcess& process, int signal_number)
 {
     ::kill(static_cast<pid_t>(process.processId()), signal_number);
     process.waitForFinished(10000);
+}
+#endif
+
+// Ends a run the test is done with: by SIGTERM, as the session's end does, where there are
+// signals. Windows has none to send, so there the run is killed; the tray's exit entry is
+// checked on the real program under wine (tools/windows/check_program.sh).
+void finish(QProcess& process)
+{
+#ifdef Q_OS_UNIX
+    finish(process, SIGTERM);
+#else
+    process.kill();
+    process.waitForFinished(10000);
+#endif
 }
 
 } // namespace
@@ -70,9 +89,13 @@ private slots:
     void second_start_ends_at_once_data();
     void second_start_ends_at_once();
     void other_settings_folder_runs_alongside();
+#ifdef Q_OS_UNIX
+    // Windows has no termination signals and no file-size limit; its exit entry is checked under
+    // wine instead.
     void file_size_limit_is_reported_not_fatal();
     void termination_signal_ends_with_status_zero_data();
     void termination_signal_ends_with_status_zero();
+#endif
     void start_after_crash_runs();
     void informational_options_data();
     void informational_options();
@@ -109,7 +132,7 @@ void TestProgram::second_start_ends_at_once()
     QCOMPARE(dir.read_settings(), settings);
     QCOMPARE(first.state(), QProcess::Running);
 
-    finish(first, SIGTERM);
+    finish(first);
 }
 
 void TestProgram::other_settings_folder_runs_alongside()
@@ -126,11 +149,15 @@ void TestProgram::other_settings_folder_runs_alongside()
     QVERIFY(wait_until_running(tests, tests_dir));
     QCOMPARE(users.state(), QProcess::Running);
 
-    finish(tests, SIGTERM);
-    finish(users, SIGTERM);
+    finish(tests);
+    finish(users);
+#ifdef Q_OS_UNIX
     QCOMPARE(tests.exitCode(), 0);
     QCOMPARE(users.exitCode(), 0);
+#endif
 }
+
+#ifdef Q_OS_UNIX
 
 void TestProgram::file_size_limit_is_reported_not_fatal()
 {
@@ -184,6 +211,7 @@ void TestProgram::termination_signal_ends_with_status_zero()
     QCOMPARE(program.exitCode(), 0);
     verify_only_the_no_tray_line(program.readAllStandardOutput(), dir);
 }
+#endif
 
 void TestProgram::start_after_crash_runs()
 {
@@ -191,7 +219,8 @@ void TestProgram::start_after_crash_runs()
     QProcess crashed;
     start(crashed, dir);
     QVERIFY(wait_until_running(crashed, dir));
-    finish(crashed, SIGKILL);
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished(10000));
     QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
 
     // The kernel dropped the killed holder's lock; a new start must not be stopped by it.
@@ -199,8 +228,10 @@ void TestProgram::start_after_crash_runs()
     QProcess next;
     start(next, dir);
     QVERIFY(wait_until_running(next, dir));
-    finish(next, SIGTERM);
+    finish(next);
+#ifdef Q_OS_UNIX
     QCOMPARE(next.exitCode(), 0);
+#endif
 }
 
 void TestProgram::informational_options_data()
@@ -236,7 +267,7 @@ void TestProgram::informational_options()
     QVERIFY2(output.startsWith(output_start), output.constData());
     QVERIFY2(!QFileInfo::exists(dir.root() + "/Veltrino"), "the settings folder was made");
 
-    finish(running, SIGTERM);
+    finish(running);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -1,4 +1,5 @@
 #include "calendar/calendar_fetch_thread.h"
+#include "online/tls_backend.h"
 #include "support/loopback_http_server.h"
 #include "support/stdout_capture.h"
 
@@ -104,6 +105,9 @@ class TestCalendarFetchThread : public QObject
     Q_OBJECT
 
 private slots:
+    // As the program does at start-up, before its worker thread runs.
+    void initTestCase() { load_tls_backend(); }
+
     void interval_seconds_data();
     void interval_seconds();
     void fetch_due_data();

@@ -16,8 +16,10 @@
 #include <QTest>
 
 #include <algorithm>
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 using nlohmann::ordered_json;
 
@@ -161,10 +163,11 @@ void TestSettingsStore::settings_path_data()
     QTest::addColumn<QString>("appdata");
     QTest::addColumn<QString>("expected");
 
+    // "~/" stands for the home folder.
     QTest::newRow("APPDATA set") << true << "roaming" << "roaming/Veltrino/clock_settings.json";
     QTest::newRow("APPDATA parents missing") << true << "a/b/c" << "a/b/c/Veltrino/clock_settings.json";
-    QTest::newRow("APPDATA empty") << true << "" << "home/.Veltrino/clock_settings.json";
-    QTest::newRow("APPDATA unset") << false << "" << "home/.Veltrino/clock_settings.json";
+    QTest::newRow("APPDATA empty") << true << "" << "~/.Veltrino/clock_settings.json";
+    QTest::newRow("APPDATA unset") << false << "" << "~/.Veltrino/clock_settings.json";
 }
 
 void TestSettingsStore::settings_path()
@@ -175,18 +178,32 @@ void TestSettingsStore::settings_path()
 
     QTemporaryDir root;
     TempSettingsDir restore_appdata;
-    HomeOverride home(root.filePath(QStringLiteral("home")));
+    HomeOverride home_override(root.filePath(QStringLiteral("home")));
+#ifdef Q_OS_WIN
+    // Windows takes the home folder from the user's login and ignores HOME.
+    const QString home = QDir::homePath();
+    QVERIFY(home != root.filePath(QStringLiteral("home")));
+#else
+    const QString home = root.filePath(QStringLiteral("home"));
+#endif
     if (!appdata_set)
         qunsetenv("APPDATA");
     else if (appdata.isEmpty())
         qputenv("APPDATA", QByteArray());
     else
         qputenv("APPDATA", root.filePath(appdata).toLocal8Bit());
+    const bool in_home = expected.startsWith(QStringLiteral("~/"));
+    const QString expected_path = in_home ? QDir(home).filePath(expected.mid(2)) : root.filePath(expected);
+    const QString expected_folder = QFileInfo(expected_path).path();
+    const bool folder_was_there = QFileInfo::exists(expected_folder);
 
     const QString path = get_settings_path();
-    QCOMPARE(path, root.filePath(expected));
+    QCOMPARE(path, expected_path);
     QVERIFY(QFileInfo(path).dir().exists());
     QVERIFY(!QFileInfo::exists(path));
+    // The real home folder is left as it was found (an empty folder only).
+    if (!folder_was_there && !expected_folder.startsWith(root.path()))
+        QDir().rmdir(expected_folder);
 }
 
 void TestSettingsStore::settings_folder_cannot_be_created()
@@ -506,6 +523,15 @@ void TestSettingsStore::failed_write_keeps_the_old_file()
     settings["client_id"] = "new";
     settings["monitors"] = ten_displays(DEFAULT_MONITOR_SETTINGS);
 
+#ifdef Q_OS_WIN
+    // Another program holding the file open (a virus scanner, a backup) makes the replacing
+    // rename fail, as Windows does not replace a file that is open without delete sharing.
+    QFile holder(path);
+    QVERIFY(holder.open(QIODevice::ReadOnly));
+    StdoutCapture out;
+    const bool saved = save_settings(settings, path);
+    holder.close();
+#else
     // A file-size limit below the new file's size: the write stops part-way.
     QVERIFY(formatted(settings).size() > 4096);
     rlimit previous{};
@@ -518,12 +544,15 @@ void TestSettingsStore::failed_write_keeps_the_old_file()
     const bool saved = save_settings(settings, path);
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previous_handler);
+#endif
     const QByteArray printed = out.take();
 
     QVERIFY(!saved);
+    QVERIFY2(printed.startsWith("Settings save error: "), printed.constData());
+#ifndef Q_OS_WIN
     // The system's reason, not Qt's "Unknown error" for a short write.
-    QVERIFY2(printed.startsWith("Settings save error: ") && printed.endsWith(": File too large\n"),
-             printed.constData());
+    QVERIFY2(printed.endsWith(": File too large\n"), printed.constData());
+#endif
     QCOMPARE(printed.count('\n'), 1);
     QCOMPARE(read_file(path), old_file);
     QCOMPARE(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -1,43 +1,97 @@
 #include "support/stdout_capture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
+
+namespace {
+
+// The C runtime's descriptor calls; Windows spells them with an underscore.
+#ifdef Q_OS_WIN
+int open_fd(const QString& path, int flags)
+{
+    // The wide form, so a user name outside the ANSI code page works too.
+    return ::_wopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                    flags | _O_BINARY | _O_NOINHERIT);
+}
+int dup_fd(int fd) { return ::_dup(fd); }
+int dup2_fd(int from, int to) { return ::_dup2(from, to); }
+long long read_fd(int fd, char* buffer, unsigned size) { return ::_read(fd, buffer, size); }
+void close_fd(int fd) { ::_close(fd); }
+#else
+int open_fd(const QString& path, int flags) { return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC); }
+int dup_fd(int fd) { return ::dup(fd); }
+int dup2_fd(int from, int to) { return ::dup2(from, to); }
+long long read_fd(int fd, char* buffer, unsigned size) { return ::read(fd, buffer, size); }
+void close_fd(int fd) { ::close(fd); }
+#endif
+
+constexpr int STDOUT_FD = 1;
+
+} // namespace
 
 StdoutCapture::StdoutCapture()
 {
     std::fflush(stdout);
-    char name[] = "/tmp/veltrino_stdout_XXXXXX";
-    capture_fd_ = mkstemp(name);
-    if (capture_fd_ < 0)
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/veltrino_stdout_XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
         return;
-    unlink(name);
-    saved_fd_ = dup(STDOUT_FILENO);
-    if (saved_fd_ < 0 || dup2(capture_fd_, STDOUT_FILENO) < 0) {
-        close(capture_fd_);
-        capture_fd_ = -1;
-    }
+    path_ = file.fileName();
+    file.close();
+    // Two descriptors of their own, so reading never moves the offset that stdout writes at.
+    capture_fd_ = open_fd(path_, O_WRONLY);
+    read_fd_ = open_fd(path_, O_RDONLY);
+#ifndef Q_OS_WIN
+    // Unix frees the file with its last descriptor; Windows cannot remove an open file.
+    QFile::remove(path_);
+    path_.clear();
+#endif
+    saved_fd_ = capture_fd_ < 0 || read_fd_ < 0 ? -1 : dup_fd(STDOUT_FD);
+    if (saved_fd_ < 0 || dup2_fd(capture_fd_, STDOUT_FD) < 0)
+        release();
 }
 
 StdoutCapture::~StdoutCapture()
 {
-    if (capture_fd_ < 0)
+    if (!is_active()) {
+        release();
         return;
+    }
     const QByteArray rest = read_new();
-    dup2(saved_fd_, STDOUT_FILENO);
-    close(saved_fd_);
-    close(capture_fd_);
+    dup2_fd(saved_fd_, STDOUT_FD);
+    release();
     if (!rest.isEmpty()) {
         std::fwrite(rest.constData(), 1, static_cast<size_t>(rest.size()), stdout);
         std::fflush(stdout);
     }
 }
 
+void StdoutCapture::release()
+{
+    for (int* fd : {&saved_fd_, &capture_fd_, &read_fd_}) {
+        if (*fd >= 0)
+            close_fd(*fd);
+        *fd = -1;
+    }
+    if (!path_.isEmpty())
+        QFile::remove(path_);
+    path_.clear();
+}
+
 bool StdoutCapture::is_active() const
 {
-    return capture_fd_ >= 0;
+    return saved_fd_ >= 0;
 }
 
 QByteArray StdoutCapture::take()
@@ -55,17 +109,16 @@ QStringList StdoutCapture::take_lines()
 
 QByteArray StdoutCapture::read_new()
 {
-    if (capture_fd_ < 0)
+    if (!is_active())
         return {};
     std::fflush(stdout);
     QByteArray bytes;
     char chunk[4096];
     for (;;) {
-        const ssize_t n = pread(capture_fd_, chunk, sizeof chunk, static_cast<off_t>(read_offset_));
+        const long long n = read_fd(read_fd_, chunk, sizeof chunk);
         if (n <= 0)
             break;
-        bytes.append(chunk, n);
-        read_offset_ += n;
+        bytes.append(chunk, static_cast<qsizetype>(n));
     }
     return bytes;
 }

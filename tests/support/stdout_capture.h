@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 // Sends file descriptor 1 into a temporary file for the life of the object, so a test can read
@@ -23,8 +24,10 @@ public:
 
 private:
     QByteArray read_new();
+    void release();
 
-    int saved_fd_ = -1;
-    int capture_fd_ = -1;
-    long long read_offset_ = 0;
+    int saved_fd_ = -1;   // the real stdout while captured; -1 when not active
+    int capture_fd_ = -1; // the file, written through fd 1
+    int read_fd_ = -1;    // the same file, read from its own offset
+    QString path_;        // the file's name while it must still be removed
 };

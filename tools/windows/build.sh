@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Cross-builds Veltrino for 64-bit Windows with MinGW-w64 and deploys a folder a Windows user can
+# unpack and run, zipped. Usage: tools/windows/build.sh [build-dir]   (default build/windows)
+#
+# Needs the Debian packages g++-mingw-w64-x86-64-posix and qt6-base-dev-tools (Qt's cross build
+# runs the host's moc, rcc and uic), and the prebuilt Qt for MinGW: VELTRINO_WINDOWS_QT names
+# the archive, by default ../shared/windows/qt6-mingw-6.4.2.tar.xz beside the repository.
+# Result: <build-dir>/deploy/Veltrino/ and <build-dir>/Veltrino-<version>-windows-x64.zip.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-$root/build/windows}")
+archive=${VELTRINO_WINDOWS_QT:-$root/../shared/windows/qt6-mingw-6.4.2.tar.xz}
+# Pinned here rather than read from beside the archive, so a swapped archive is refused.
+QT_SHA256=08aef677d1e6e07579451b2368bde13f86251d76825526507f9fdc715ea04071
+source "$root/tools/windows/mingw_runtime.sh"
+
+qt=$build/qt6-mingw
+unpack_qt() {
+    local stamp=$qt/.sha256
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$QT_SHA256" ]; then
+        return 0
+    fi
+    [ -f "$archive" ] || { echo "Qt for MinGW not found: $archive (set VELTRINO_WINDOWS_QT)" >&2; exit 1; }
+    echo "Checking $archive"
+    echo "$QT_SHA256  $archive" | sha256sum --check --quiet -
+    rm -rf "$qt"
+    mkdir -p "$build"
+    tar -xJf "$archive" -C "$build"
+    [ -x "$qt/bin/qt-cmake" ] || { echo "$archive holds no qt6-mingw/bin/qt-cmake" >&2; exit 1; }
+    echo "$QT_SHA256" >"$stamp"
+}
+
+# A copy of nlohmann/json of its own: its CMake package in /usr/share would put /usr/include, the
+# Linux C headers, on the Windows compile line.
+json=$build/nlohmann-json
+copy_json() {
+    [ -f "$json/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ] && return 0
+    mkdir -p "$json/include" "$json/share/cmake"
+    cp -r /usr/include/nlohmann "$json/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$json/share/cmake/"
+}
+
+unpack_qt
+copy_json
+
+"$qt/bin/qt-cmake" -S "$root" -B "$build/tree" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DVELTRINO_PACKAGED=ON \
+    -DCMAKE_INSTALL_BINDIR=. \
+    -DVELTRINO_TESTS="${VELTRINO_WINDOWS_TESTS:-ON}" \
+    -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tools/windows/wine_run.sh;$qt"
+cmake --build "$build/tree" -j "${VELTRINO_JOBS:-$(nproc)}"
+
+# The folder a user unpacks: the program and its data files as installed, the plugins it loads,
+# and every DLL that any of them imports from Qt or the MinGW runtime (system DLLs stay out).
+PLUGINS=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll
+         tls/qschannelbackend.dll tls/qcertonlybackend.dll)
+deploy=$build/deploy/Veltrino
+rm -rf "$build/deploy"
+cmake --install "$build/tree" --prefix "$deploy" --strip >/dev/null
+for plugin in "${PLUGINS[@]}"; do
+    mkdir -p "$deploy/$(dirname "$plugin")"
+    cp "$qt/plugins/$plugin" "$deploy/$plugin"
+done
+
+find_runtime_dll() { # name as imported (any case) -> path in Qt's bin or the MinGW runtime
+    local dir
+    for dir in "$qt/bin" "${MINGW_RUNTIME_DIRS[@]}"; do
+        find "$dir" -maxdepth 1 -iname "$1" -print -quit
+    done | head -n 1
+}
+pending=("$deploy"/*.exe "${PLUGINS[@]/#/$deploy/}")
+while [ ${#pending[@]} -gt 0 ]; do
+    file=${pending[0]}
+    pending=("${pending[@]:1}")
+    for name in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+        [ -e "$deploy/$name" ] && continue
+        source=$(find_runtime_dll "$name")
+        [ -n "$source" ] || continue
+        cp "$source" "$deploy/$name"
+        pending+=("$deploy/$name")
+    done
+done
+
+# Their debugging sections are most of their size and of no use to a user.
+find "$deploy" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-debug {} +
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/tree/CMakeCache.txt")
+zip=$build/Veltrino-$version-windows-x64.zip
+rm -f "$zip"
+(cd "$build/deploy" && cmake -E tar cf "$zip" --format=zip Veltrino)
+echo "Windows folder: $deploy"
+echo "Zipped: $zip ($(du -h "$zip" | cut -f1))"

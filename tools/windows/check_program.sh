@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Checks the deployed Windows program under wine as a user meets it: the settings file under
+# %APPDATA%, the overlay in its corner, the tray icon and its menu, the exit entry (status 0,
+# also after an https fetch), the single-instance lock (a second start ends at once with 0; after
+# the first is killed a new start runs).
+# Usage: check_program.sh DEPLOYED_FOLDER
+# Needs DISPLAY (an X server without a window manager, as Xvfb gives), WINEPREFIX (a prefix that
+# has been booted with that DISPLAY), trayer, xdotool, xwininfo and xwd.
+set -uo pipefail
+
+folder=$(realpath "$1")
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# The deployed folder must be complete on its own: no Qt or MinGW folder on the search path, and
+# no Qt variables from the Unix side.
+export WINEPATH=
+unset APPDATA
+for variable in $(compgen -e); do
+    case $variable in
+    QT_* | WINEQT_*) unset "$variable" ;;
+    esac
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() { # description, command...
+    local description=$1
+    shift
+    if "$@"; then
+        echo "ok: $description"
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $description"
+        failed=$((failed + 1))
+    fi
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+wait_for() { # seconds, command...: true once the command succeeds within the time
+    local deadline=$(($(now_ms) + $1 * 1000))
+    shift
+    until "$@"; do
+        [ "$(now_ms)" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+appdata=$(wine cmd /c echo %APPDATA% | tr -d '\r')
+settings_dir=$(winepath -u "$appdata\\Veltrino" 2>/dev/null)
+settings=$settings_dir/clock_settings.json
+echo "%APPDATA% is $appdata"
+
+# The notification area: trayer docks tray icons by the freedesktop protocol, as wine offers them.
+trayer --edge top --align right --widthtype pixel --width 64 --height 32 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+start_program() { # -> pid of the wine process in $program_pid
+    (cd "$folder" && exec wine veltrino.exe) >"$work/program.out" 2>&1 &
+    program_pid=$!
+    pids+=("$program_pid")
+}
+
+program_windows() { # mapped top-level windows of the program: id, x, y, width, height
+    local id
+    for id in $(xdotool search --onlyvisible --class veltrino.exe 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+            /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+            /Width:/ {w = $NF} /Height:/ {h = $NF}
+            END {if (w > 1 && h > 1) print id, x, y, w, h}'
+    done
+}
+
+has_client_id() { grep -q '"client_id": "[0-9a-f-]\{36\}"' "$settings" 2>/dev/null; }
+is_running() { kill -0 "$1" 2>/dev/null; }
+not_running() { ! is_running "$1"; }
+some() { [ -n "$("$@")" ]; } # the command prints something
+
+# No instance left over from an earlier run may hold the lock.
+wine taskkill /f /im veltrino.exe >/dev/null 2>&1
+
+# 1. First start, with a countdown feed on https that nothing answers: the worker's request sets
+#    up TLS on its thread, which once kept the process from ending.
+rm -rf "$settings_dir"
+mkdir -p "$settings_dir"
+printf '{"monitors": {"0": {"enable_countdown": true, "ical_url": "https://127.0.0.1:9/feed.ics"}}}' >"$settings"
+start_program
+first=$program_pid
+check "first start writes its settings under %APPDATA%\\Veltrino within 20 s" wait_for 20 has_client_id
+check "the program is running" is_running "$first"
+check "the overlay window is shown" wait_for 10 some program_windows
+# The request may wait for wine's proxy detection first.
+check "the worker tries the https feed and reports it unreachable" \
+    wait_for 30 grep -q '^iCal fetch error on monitor 0: ' "$work/program.out"
+
+# The screen as X has it; the overlay's default place is 20 px from the bottom-right corner.
+read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {print w, h}')
+overlay_in_corner() {
+    program_windows | awk -v sw="$screen_w" -v sh="$screen_h" \
+        '$2 + $4 == sw - 20 && $3 + $5 == sh - 20 {found = 1} END {exit !found}'
+}
+check "the overlay sits 20 px from the bottom-right corner of ${screen_w}x${screen_h}" wait_for 5 overlay_in_corner
+
+# 2. A second start while the first runs ends at once with status 0 and prints nothing.
+started=$(now_ms)
+(cd "$folder" && wine veltrino.exe) >"$work/second.out" 2>&1
+second_status=$?
+second_ms=$(($(now_ms) - started))
+echo "second start ended after $second_ms ms with status $second_status"
+check "a second start ends with status 0" test "$second_status" -eq 0
+check "a second start ends within 5 s" test "$second_ms" -lt 5000
+check "a second start prints nothing" test ! -s "$work/second.out"
+check "the first instance still runs" is_running "$first"
+
+# 3. The tray icon, docked in the notification area, opens its menu on a right click; the menu's
+#    last entry ends the program.
+tray_icon() { # id, centre x y, width, height of the window that wine docked into trayer's panel
+    local panel
+    panel=$(xdotool search --class trayer 2>/dev/null | while read -r id; do
+        xwininfo -id "$id" -tree | grep -q 'explorer.exe' && echo "$id"
+    done | head -n 1)
+    [ -n "$panel" ] || return 1
+    xwininfo -id "$panel" -tree | awk '/explorer.exe/ {split($NF, p, "+"); split($(NF-1), g, "[x+]");
+        print $1, p[2] + int(g[1] / 2), p[3] + int(g[2] / 2), g[1], g[2]; exit}'
+}
+# The icon file drawn, not an empty picture (as without the ico plugin): count the colours of
+# the icon's pixels, the last width x height x 4 bytes of its xwd dump.
+icon_colours() {
+    xwd -silent -id "$icon_id" | tail -c $((icon_w * icon_h * 4)) | od -An -v -tx4 -w4 | sort -u | wc -l
+}
+check "the tray icon is docked in the notification area" wait_for 10 some tray_icon
+read -r icon_id icon_x icon_y icon_w icon_h < <(tray_icon)
+colours=$(icon_colours)
+echo "tray icon ${icon_w:-?}x${icon_h:-?} shows $colours colours"
+check "the tray icon shows the program's picture" test "$colours" -gt 8
+program_windows | sort >"$work/before"
+new_windows() { program_windows | sort | comm -13 "$work/before" -; }
+xdotool mousemove "${icon_x:-0}" "${icon_y:-0}" sleep 0.3 click 3
+check "a right click on the tray icon opens its menu" wait_for 5 some new_windows
+# "❌ 終了する (Exit)" is the menu's last entry, just above its bottom edge.
+read -r _ menu_x menu_y menu_w menu_h < <(new_windows | head -n 1)
+echo "menu at ${menu_x:-?},${menu_y:-?}, ${menu_w:-?}x${menu_h:-?}"
+xdotool mousemove $((${menu_x:-0} + ${menu_w:-0} / 2)) $((${menu_y:-0} + ${menu_h:-0} - 12)) sleep 0.3 click 1
+started=$(now_ms)
+check "the exit entry ends the program within 10 s" wait_for 10 not_running "$first"
+if is_running "$first"; then
+    echo "the program still runs $(($(now_ms) - started)) ms after the exit entry: killed"
+    kill -9 "$first"
+fi
+wait "$first"
+first_status=$?
+echo "the program ended $(($(now_ms) - started)) ms after the exit entry, with status $first_status"
+sed 's/^/program output: /' "$work/program.out"
+check "the program ends with status 0" test "$first_status" -eq 0
+
+# 4. An instance killed by the task manager leaves no lock behind: the next start runs.
+rm -rf "$settings_dir"
+start_program
+victim=$program_pid
+check "a new start runs" wait_for 20 has_client_id
+wine taskkill /f /im veltrino.exe >/dev/null 2>&1
+check "taskkill /f ends it" wait_for 10 not_running "$victim"
+rm -rf "$settings_dir"
+start_program
+check "a start after the kill runs and writes its settings" wait_for 20 has_client_id
+sleep 0.5
+check "and keeps running" is_running "$program_pid"
+wine taskkill /f /im veltrino.exe >/dev/null 2>&1
+wait_for 10 not_running "$program_pid"
+
+echo "windows_program: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
