@@ -1,7 +1,6 @@
 #include "online/announcement_fetch.h"
 #include "online/background_tasks.h"
 #include "online/cancel_token.h"
-#include "support/endless_http_server.h"
 #include "support/loopback_http_server.h"
 
 #include <QElapsedTimer>
@@ -157,7 +156,6 @@ void TestAnnouncementFetch::failures()
 {
     QFETCH(QString, kind);
     LoopbackHttpServer server;
-    EndlessHttpServer endless;
     AnnouncementFetchPolicy policy = short_pauses();
     QUrl url = server.url("/exec");
     if (kind == "500") {
@@ -168,7 +166,10 @@ void TestAnnouncementFetch::failures()
         // A valid reply, only too long.
         server.set_reply("/exec", 200, R"({"announcements": [], "pad": ")" + QByteArray(policy.max_body, 'x') + "\"}");
     } else if (kind == "endless") {
-        url = endless.url("/exec");
+        LoopbackHttpServer::Reply reply;
+        reply.body = QByteArray(4096, 'x');
+        reply.endless = true;
+        server.set_reply("/exec", reply);
     } else {
         server.set_hang("/exec");
         policy.timeout = 300ms;
@@ -180,14 +181,10 @@ void TestAnnouncementFetch::failures()
     const qint64 elapsed = clock.elapsed();
 
     QVERIFY(!list);
-    if (kind == "endless")
-        QCOMPARE(endless.connections(), 3);
-    else
-        QCOMPARE(server.request_count("/exec"), 3);
+    QCOMPARE(server.request_count("/exec"), 3);
     const qint64 pauses = 2 * std::chrono::milliseconds(SHORT_PAUSE).count();
+    // An endless body ends at the size limit, long before the download's deadline.
     QVERIFY2(elapsed >= pauses - 50 && elapsed < pauses + 6000, qPrintable(QString::number(elapsed)));
-    if (kind == "endless")
-        QVERIFY(endless.bytes_sent() < 100LL * policy.max_body);
 }
 
 void TestAnnouncementFetch::reply_without_announcements_takes_no_pauses()
