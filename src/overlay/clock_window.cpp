@@ -57,8 +57,9 @@ ClockWindow::ClockWindow(const QString& monitor_idx_str, QScreen* screen, ClockH
 {
     init_ui();
     hover_timer = new QTimer(this);
+    hover_timer->setInterval(100);
     connect(hover_timer, &QTimer::timeout, this, &ClockWindow::check_hover_state);
-    hover_timer->start(100);
+    sync_hover_poll();
 }
 
 const MonitorSettings& ClockWindow::screen_settings() const
@@ -98,6 +99,7 @@ void ClockWindow::apply_window_flags(Qt::WindowFlags flags)
 
 void ClockWindow::apply_style()
 {
+    sync_hover_poll();
     const AppSettings& app = manager.live_settings();
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowTransparentForInput;
     if (read_flag(app, "stay_on_top", true))
@@ -192,6 +194,22 @@ void ClockWindow::move_to_position()
     // Margins are not clamped to the work area, only to what a window coordinate can hold.
     constexpr long long limit = 1'000'000;
     move(static_cast<int>(std::clamp(x, -limit, limit)), static_cast<int>(std::clamp(y, -limit, limit)));
+}
+
+// The pointer is polled only while the hover fade is on: a timer that wakes ten times a second
+// to return at once is most of an idle window's cost. Switching the fade off drops the hover
+// look in the restyle that follows, instead of at the next poll.
+void ClockWindow::sync_hover_poll()
+{
+    const bool fade = read_flag(manager.live_settings(), "hover_fade", false);
+    if (!fade)
+        is_hovering = false;
+    if (!hover_timer)
+        return; // the constructor's first restyle comes before the timer
+    if (!fade)
+        hover_timer->stop();
+    else if (!hover_timer->isActive())
+        hover_timer->start();
 }
 
 void ClockWindow::check_hover_state()

@@ -47,6 +47,7 @@ protected:
 private:
     void init_ui();
     void apply_window_flags(Qt::WindowFlags flags);
+    void sync_hover_poll();
 
     const std::string monitor_key; // monitor_idx_str as the settings map spells it
     QPointer<QScreen> target_screen; // cleared by Qt when the display goes away
