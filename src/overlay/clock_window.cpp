@@ -1,6 +1,7 @@
 #include "overlay/clock_window.h"
 
 #include "overlay/clock_host.h"
+#include "overlay/clock_label.h"
 #include "overlay/clock_text.h"
 #include "settings/diagnostics.h"
 #include "settings/value_readers.h"
@@ -77,7 +78,7 @@ void ClockWindow::init_ui()
     setAttribute(Qt::WA_TranslucentBackground);
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    label = new QLabel(this);
+    label = new ClockLabel(this);
     label->setTextFormat(Qt::RichText);
     layout->addWidget(label);
     apply_style();
