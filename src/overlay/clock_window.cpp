@@ -232,13 +232,10 @@ void ClockWindow::check_hover_state()
 void ClockWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The cached picture covers the whole window and is transparent outside the rounded
+    // rectangle, so copying it also clears what the previous frame left, corners included.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(bg_color_obj);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(0, 0, width(), height()), border_radius, border_radius);
+    painter.drawImage(QPointF(0, 0), background.image(size(), devicePixelRatioF(), bg_color_obj, border_radius));
 }
 
 bool ClockWindow::hovering() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlay/background_cache.h"
 #include "settings/records.h"
 
 #include <QColor>
@@ -59,4 +60,5 @@ private:
     QVBoxLayout* layout = nullptr;
     QLabel* label = nullptr;
     QTimer* hover_timer = nullptr;
+    BackgroundCache background;
 };
