@@ -5,6 +5,7 @@
 #include "app/tray_menu.h"
 #include "calendar/calendar_fetch_thread.h"
 #include "overlay/clock_window.h"
+#include "overlay/tick_schedule.h"
 #include "settings/settings_store.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <chrono>
 
 ClockManager::ClockManager(const QString& settings_path, QObject* parent)
     : QObject(parent)
@@ -25,8 +27,7 @@ ClockManager::ClockManager(const QString& settings_path, QObject* parent)
             Qt::QueuedConnection);
     cal_thread->start();
     apply_preview(settings);
-    connect(&timer, &QTimer::timeout, this, &ClockManager::update_all_clocks);
-    timer.start(1000);
+    start_ticks();
 }
 
 ClockManager::~ClockManager()
@@ -83,6 +84,20 @@ void ClockManager::create_window(const QString& display_key, QScreen* screen)
     auto* window = new ClockWindow(display_key, screen, *this);
     window->show();
     windows.append(window);
+}
+
+// Every tick is a single shot aimed just past the system clock's next whole second, so the
+// seconds shown turn with the system's rather than at whatever phase the program started.
+void ClockManager::start_ticks()
+{
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    const auto arm = [this] { timer.start(delay_to_next_tick(std::chrono::system_clock::now())); };
+    connect(&timer, &QTimer::timeout, this, [this, arm] {
+        update_all_clocks();
+        arm();
+    });
+    arm();
 }
 
 void ClockManager::update_all_clocks()

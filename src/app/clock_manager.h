@@ -50,6 +50,7 @@ public:
 
 private:
     void replace_tray_menu();
+    void start_ticks();
 
     AppSettings settings;
     QList<ClockWindow*> windows;
