@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
 
 #include <QtMath>
 
@@ -37,6 +39,10 @@ void ClockLabel::sync_document() const
     if (refill) {
         document.setDefaultFont(font());
         document.setHtml(text());
+        // A block's text layout drops its shaped glyphs once laid out, so painting would shape
+        // every line a second time; keeping them costs a few kilobytes.
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
         document_text = text();
         document_font = font();
         document_filled = true;
@@ -50,8 +56,14 @@ void ClockLabel::sync_document() const
     document.rootFrame()->setFrameFormat(frame);
     document_alignment = alignment();
 
-    document.setTextWidth(-1);
-    natural_size = document.size();
+    // Lay out once, at the width of the last paint: without word wrap the lines and so the
+    // height and the widest line (the ideal width) do not depend on the width, and the next
+    // paint usually has that width again (a new second or countdown changes digits, not
+    // widths), so it needs no second layout. Before the first paint there is no width, as
+    // for QLabel's own measurement.
+    document.setTextWidth(painted_width);
+    natural_size = painted_width < 0 ? document.size()
+                                     : QSizeF(document.idealWidth(), document.documentLayout()->documentSize().height());
 }
 
 QSize ClockLabel::sizeHint() const
@@ -120,8 +132,9 @@ void ClockLabel::paintEvent(QPaintEvent* event)
     drawFrame(&painter);
 
     const QRect area = document_rect();
-    if (document.textWidth() != area.width())
-        document.setTextWidth(area.width());
+    painted_width = area.width();
+    if (document.textWidth() != painted_width)
+        document.setTextWidth(painted_width);
     // The text layout aligns lines horizontally; the vertical place is the label's to choose.
     const qreal text_height = document.documentLayout()->documentSize().height();
     qreal top = 0;

@@ -39,4 +39,5 @@ private:
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
     mutable QSizeF natural_size; // the document's size laid out without a width
+    qreal painted_width = -1;    // the width the document was last painted at
 };

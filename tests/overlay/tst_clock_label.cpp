@@ -111,6 +111,18 @@ void TestClockLabel::follows_every_change()
         label->setText(CLOCK); // shrinks
     compare_with_qlabel(ours, reference);
 
+    // Measured after a paint at a width far from the text's own.
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        shot(*label, QSize(900, 300));
+        label->setText(WITH_COUNTDOWN);
+    }
+    compare_with_qlabel(ours, reference);
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        shot(*label, QSize(60, 20));
+        label->setText(CLOCK);
+    }
+    compare_with_qlabel(ours, reference);
+
     for (QLabel* label : {static_cast<QLabel*>(&ours), &reference})
         label->setFont(QFont(QStringLiteral("Arial"), 30));
     compare_with_qlabel(ours, reference);
