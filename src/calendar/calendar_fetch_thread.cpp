@@ -1,7 +1,5 @@
 #include "calendar/calendar_fetch_thread.h"
 
-#include "calendar/ical_parser.h"
-#include "calendar/utf8_decode.h"
 #include "online/http_client.h"
 #include "settings/diagnostics.h"
 #include "settings/value_readers.h"
@@ -127,7 +125,7 @@ void CalendarFetchThread::run()
                 const QString url = feed_url(monitor);
                 if (!url.isEmpty()) {
                     QString error;
-                    events = fetch_events(network, url, error);
+                    events = fetch_events(network, display, url, error);
                     // An aborted download says nothing about the feed: keep the old list.
                     if (stop_requested)
                         return;
@@ -147,8 +145,8 @@ void CalendarFetchThread::run()
     }
 }
 
-QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network, const QString& url,
-                                                       QString& error)
+QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network, const QString& display,
+                                                       const QString& url, QString& error)
 {
     try {
         HttpRequest request;
@@ -162,7 +160,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         }
         if (result.status != 200)
             return {};
-        return parse_ical_text(decode_utf8_replacing(result.body));
+        return feed_cache.events(display, result.body);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
