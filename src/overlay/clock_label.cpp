@@ -56,14 +56,15 @@ void ClockLabel::sync_document() const
     document.rootFrame()->setFrameFormat(frame);
     document_alignment = alignment();
 
-    // Lay out once, at the width of the last paint: without word wrap the lines and so the
-    // height and the widest line (the ideal width) do not depend on the width, and the next
-    // paint usually has that width again (a new second or countdown changes digits, not
-    // widths), so it needs no second layout. Before the first paint there is no width, as
-    // for QLabel's own measurement.
-    document.setTextWidth(painted_width);
-    natural_size = painted_width < 0 ? document.size()
-                                     : QSizeF(document.idealWidth(), document.documentLayout()->documentSize().height());
+    // Lay out once, at the width of the last paint: without word wrap the lines, and so the
+    // height and the widest line (the ideal width), do not depend on the width, and the next
+    // paint usually has that width again (a new second changes digits, not widths), so it needs
+    // no second layout. Tables (from a user's template) may size themselves by the width; they,
+    // and a label not painted yet, are measured without a width as QLabel measures.
+    const bool width_free = painted_width >= 0 && document.rootFrame()->childFrames().isEmpty();
+    document.setTextWidth(width_free ? painted_width : -1);
+    natural_size = width_free ? QSizeF(document.idealWidth(), document.documentLayout()->documentSize().height())
+                              : document.size();
 }
 
 QSize ClockLabel::sizeHint() const

@@ -8,10 +8,10 @@
 // A QLabel for the overlay's rich text that lays the text out once per change rather than about
 // a dozen times. QLabel finds its size hint by three size computations that each lay the whole
 // document out twice, and lays it out again to paint. This label keeps one document of its own,
-// filled from text() when the text or font changes, measures it once, lays it out once more at
-// the width it is given, and paints it as QLabel does: same frame, contents rectangle, margin,
-// indent and vertical alignment. It covers what the overlay shows, rich text without word wrap
-// or buddy; plain text and no text are left to QLabel.
+// filled from text() when the text or font changes, lays it out once to measure it, again only
+// when it is painted at another width, and paints it as QLabel does: same frame, contents
+// rectangle, margin, indent and vertical alignment. It covers what the overlay shows, rich text
+// without word wrap or buddy; plain text and no text are left to QLabel.
 class ClockLabel final : public QLabel
 {
     Q_OBJECT
@@ -38,6 +38,6 @@ private:
     mutable QFont document_font;
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
-    mutable QSizeF natural_size; // the document's size laid out without a width
+    mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
     qreal painted_width = -1;    // the width the document was last painted at
 };

@@ -77,6 +77,13 @@ void TestClockLabel::sizes_and_paints_like_qlabel_data()
     QTest::newRow("top aligned") << CLOCK << int(Qt::AlignTop | Qt::AlignHCenter) << 15 << 2 << -1;
     QTest::newRow("bottom right") << WITH_COUNTDOWN << int(Qt::AlignBottom | Qt::AlignRight) << 5 << 0 << 4;
     QTest::newRow("empty") << QString() << center << 15 << 0 << -1;
+    // Templates are markup: a table may size itself by the width, a rule is drawn across it.
+    QTest::newRow("table in a template")
+        << CLOCK + QStringLiteral("<table width='100%' border='1'><tr><td>次の</td><td align='right'>00:10:00</td>"
+                                  "</tr></table>")
+        << center << 15 << 0 << -1;
+    QTest::newRow("rule in a template") << CLOCK + QStringLiteral("<hr width='50%'><div>残り 00:10:00</div>") << left
+                                        << 15 << 0 << -1;
 }
 
 void TestClockLabel::sizes_and_paints_like_qlabel()
@@ -93,6 +100,13 @@ void TestClockLabel::sizes_and_paints_like_qlabel()
         style(*label, Qt::Alignment(alignment), padding, text);
         label->setMargin(margin);
         label->setIndent(indent);
+    }
+    compare_with_qlabel(ours, reference);
+
+    // Once more measured after a paint at another width.
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        shot(*label, QSize(700, 400));
+        label->setText(label->text() + QStringLiteral("<div>&nbsp;</div>"));
     }
     compare_with_qlabel(ours, reference);
 }
