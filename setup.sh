@@ -8,7 +8,7 @@ PACKAGES=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev
     xvfb xauth xdotool trayer xcompmgr x11-utils fonts-noto-cjk desktop-file-utils
-    faketime valgrind # tools/render_compare and tools/tick_profile.sh
+    faketime valgrind x11-apps # tools/render_compare and tools/tick_profile.sh
 )
 
 install_missing_packages() {
