@@ -10,6 +10,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev libxcb1-dev
     xvfb xauth xdotool trayer xcompmgr x11-utils openbox fonts-noto-cjk fonts-noto-color-emoji desktop-file-utils
     clang-format
+    faketime valgrind x11-apps # tools/render_compare and tools/tick_profile.sh
     clang libclang-rt-dev # the fuzz targets: libFuzzer's runtime is a package of its own on Debian 12
 )
 # Only the Windows lane (`./setup.sh windows`) needs these, on top of the above.

@@ -10,6 +10,7 @@
 #include "overlay/clock_window.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
+#include "overlay/tick_schedule.h"
 #include "settings/settings_store.h"
 #include "ui/settings_dialog.h"
 
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -59,8 +61,7 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
             Qt::QueuedConnection);
     cal_thread->start();
     apply_preview(settings);
-    connect(&timer, &QTimer::timeout, this, &ClockManager::update_all_clocks);
-    timer.start(1000);
+    start_ticks();
 
     screen_settle_timer.setSingleShot(true);
     screen_settle_timer.setInterval(SCREEN_SETTLE_MS);
@@ -138,6 +139,20 @@ void ClockManager::create_window(const QString& display_key, QScreen* screen)
     auto* window = new ClockWindow(display_key, screen, *this);
     window->show();
     windows.append(window);
+}
+
+// Every tick is a single shot aimed just past the system clock's next whole second, so the
+// seconds shown turn with the system's rather than at whatever phase the program started.
+void ClockManager::start_ticks()
+{
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    const auto arm = [this] { timer.start(delay_to_next_tick(std::chrono::system_clock::now())); };
+    connect(&timer, &QTimer::timeout, this, [this, arm] {
+        update_all_clocks();
+        arm();
+    });
+    arm();
 }
 
 void ClockManager::update_all_clocks()

@@ -75,6 +75,7 @@ private:
     void rebuild_windows();
     void on_settings_closed(int result);
     void quit_program();
+    void start_ticks();
 
     const QString settings_file;
     const OnlineConfig online_services;

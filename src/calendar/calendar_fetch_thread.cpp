@@ -1,6 +1,5 @@
 #include "calendar/calendar_fetch_thread.h"
 
-#include "calendar/ical_parser.h"
 #include "online/http_client.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
@@ -124,7 +123,7 @@ void CalendarFetchThread::run()
                 const QString url = feed_url(monitor);
                 if (!url.isEmpty()) {
                     QString error;
-                    events = fetch_events(network, url, error);
+                    events = fetch_events(network, display, url, error);
                     // An aborted download says nothing about the feed: keep the old list.
                     if (stop_requested)
                         return;
@@ -144,8 +143,8 @@ void CalendarFetchThread::run()
     }
 }
 
-QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network, const QString& url,
-                                                       QString& error)
+QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network, const QString& display,
+                                                       const QString& url, QString& error)
 {
     try {
         HttpRequest request;
@@ -161,7 +160,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         }
         if (result.status != 200)
             return {};
-        return parse_ical_utf8(result.body, options.clock(), QTimeZone::systemTimeZone());
+        return feed_cache.events(display, result.body, options.clock(), QTimeZone::systemTimeZone());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

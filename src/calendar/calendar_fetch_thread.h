@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/calendar_event.h"
+#include "calendar/feed_cache.h"
 #include "online/http_client.h"
 #include "settings/records.h"
 
@@ -76,7 +77,8 @@ protected:
 
 private:
     // Downloads and parses one feed; an empty error means the list is the feed's answer.
-    QList<CalendarEvent> fetch_events(QNetworkAccessManager& network, const QString& url, QString& error);
+    QList<CalendarEvent> fetch_events(QNetworkAccessManager& network, const QString& display, const QString& url,
+                                      QString& error);
     void sleep_between_passes();
 
     QMutex settings_mutex;
@@ -85,6 +87,7 @@ private:
     std::atomic<bool> need_fetch{true};
     QMap<QString, long long> last_fetch; // worker thread only
     EventsByMonitor all_events;          // worker thread only
+    FeedCache feed_cache;                // worker thread only
 
     const CalendarFetchOptions options;
     std::atomic<bool> stop_requested{false}; // aborts a download in flight

@@ -1,6 +1,7 @@
 #include "overlay/clock_window.h"
 
 #include "overlay/clock_host.h"
+#include "overlay/clock_label.h"
 #include "overlay/clock_text.h"
 #include "overlay/x11_window_hints.h"
 #include "settings/diagnostics.h"
@@ -44,8 +45,9 @@ ClockWindow::ClockWindow(const QString& display_key, QScreen* screen, ClockHost&
 {
     init_ui();
     hover_timer = new QTimer(this);
+    hover_timer->setInterval(100);
     connect(hover_timer, &QTimer::timeout, this, &ClockWindow::check_hover_state);
-    hover_timer->start(100);
+    sync_hover_poll();
 }
 
 const MonitorSettings& ClockWindow::screen_settings() const
@@ -61,7 +63,7 @@ void ClockWindow::init_ui()
     setAttribute(Qt::WA_ShowWithoutActivating);
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    label = new QLabel(this);
+    label = new ClockLabel(this);
     label->setTextFormat(Qt::RichText);
     layout->addWidget(label);
     apply_style();
@@ -86,6 +88,7 @@ void ClockWindow::apply_window_flags(Qt::WindowFlags flags)
 
 void ClockWindow::apply_style()
 {
+    sync_hover_poll();
     const AppSettings& app = manager.live_settings();
     Qt::WindowFlags flags
         = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
@@ -205,6 +208,22 @@ bool ClockWindow::move_to_position()
     return true;
 }
 
+// The pointer is polled only while the hover fade is on: a timer that wakes ten times a second
+// to return at once is most of an idle window's cost. Switching the fade off drops the hover
+// look in the restyle that follows, instead of at the next poll.
+void ClockWindow::sync_hover_poll()
+{
+    const bool fade = read_flag(value_or_default(manager.live_settings(), keys::HOVER_FADE));
+    if (!fade)
+        is_hovering = false;
+    if (!hover_timer)
+        return; // the constructor's first restyle comes before the timer
+    if (!fade)
+        hover_timer->stop();
+    else if (!hover_timer->isActive())
+        hover_timer->start();
+}
+
 void ClockWindow::check_hover_state()
 {
     if (!read_flag(value_or_default(manager.live_settings(), keys::HOVER_FADE))) {
@@ -234,13 +253,10 @@ bool ClockWindow::event(QEvent* event)
 void ClockWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The cached picture covers the whole window and is transparent outside the rounded
+    // rectangle, so copying it also clears what the previous frame left, corners included.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(bg_color_obj);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(0, 0, width(), height()), border_radius, border_radius);
+    painter.drawImage(QPointF(0, 0), background.image(size(), devicePixelRatioF(), bg_color_obj, border_radius));
 }
 
 bool ClockWindow::hovering() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlay/background_cache.h"
 #include "overlay/zone_table.h"
 #include "settings/records.h"
 
@@ -52,6 +53,7 @@ private:
     void apply_window_flags(Qt::WindowFlags flags);
     void place_keeping_text();
     void report_error(const QString& line);
+    void sync_hover_poll();
 
     const std::string monitor_key; // monitor_idx_str as the settings map spells it
     QPointer<QScreen> target_screen; // cleared by Qt when the display goes away
@@ -65,4 +67,5 @@ private:
     QVBoxLayout* layout = nullptr;
     QLabel* label = nullptr;
     QTimer* hover_timer = nullptr;
+    BackgroundCache background;
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using nlohmann::ordered_json;
 
@@ -49,6 +50,7 @@ private slots:
     void background_colour();
     void hover_lowers_background_only_data();
     void hover_lowers_background_only();
+    void hover_poll_runs_only_with_fade();
     void restyle_keeps_flags_and_native_window();
     void stay_on_top_toggles_flags();
     void same_text_touches_nothing();
@@ -168,16 +170,52 @@ void TestClockWindow::hover_lowers_background_only()
     QCOMPARE(window.background_color().alpha(), hovered_alpha);
     QVERIFY(window.text_label()->text().contains("0.4980392156862745"));
 
-    // Switching the fade off returns the normal look at the next poll, pointer still inside.
+    // Switching the fade off returns the normal look in that restyle, pointer still inside.
     host.settings["hover_fade"] = false;
-    QTRY_VERIFY(!window.hovering());
+    window.apply_style();
+    QVERIFY(!window.hovering());
     QCOMPARE(window.background_color().alpha(), 204);
     QVERIFY(window.text_label()->text().contains("1.0)"));
 
     host.settings["hover_fade"] = true;
+    window.apply_style();
     QTRY_VERIFY(window.hovering());
     QCursor::setPos(window.geometry().topLeft() - QPoint(5, 5));
     QTRY_VERIFY(!window.hovering());
+}
+
+void TestClockWindow::hover_poll_runs_only_with_fade()
+{
+    FakeClockHost host;
+    ClockWindow window("0", QGuiApplication::primaryScreen(), host);
+    auto* poll = window.findChild<QTimer*>();
+    QVERIFY(poll);
+    QVERIFY(!poll->isActive());
+
+    // With the fade off the pointer over the panel changes nothing: nobody looks.
+    QCursor::setPos(window.geometry().center());
+    QTest::qWait(250);
+    QVERIFY(!window.hovering());
+
+    host.settings["hover_fade"] = true;
+    window.apply_style();
+    QVERIFY(poll->isActive());
+    QCOMPARE(poll->interval(), 100);
+    QTRY_VERIFY(window.hovering());
+
+    // A restyle that keeps the fade on keeps polling; one that turns it off stops.
+    window.apply_style();
+    QVERIFY(poll->isActive());
+    host.settings["hover_fade"] = false;
+    window.apply_style();
+    QVERIFY(!poll->isActive());
+    QVERIFY(!window.hovering());
+
+    // A window built with the fade on polls from the start.
+    host.settings["hover_fade"] = true;
+    ClockWindow fading("0", QGuiApplication::primaryScreen(), host);
+    QVERIFY(fading.findChild<QTimer*>()->isActive());
+    QCursor::setPos(fading.geometry().topLeft() - QPoint(5, 5));
 }
 
 void TestClockWindow::restyle_keeps_flags_and_native_window()

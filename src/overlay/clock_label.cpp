@@ -1,0 +1,158 @@
+#include "overlay/clock_label.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include <QtMath>
+
+ClockLabel::ClockLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    document.setUndoRedoEnabled(false);
+}
+
+Qt::Alignment ClockLabel::visual_alignment() const
+{
+    return QStyle::visualAlignment(document.defaultTextOption().textDirection(), alignment());
+}
+
+// Plain text and no text at all are QLabel's own: it draws them without a document, cheaply.
+bool ClockLabel::shows_rich_text() const
+{
+    return !text().isEmpty()
+        && (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())));
+}
+
+void ClockLabel::sync_document() const
+{
+    const bool refill = !document_filled || document_text != text() || document_font != font();
+    if (!refill && document_alignment == alignment())
+        return;
+
+    // A null page size keeps the document from laying itself out after each step below.
+    document.setPageSize(QSizeF(0, 0));
+    if (refill) {
+        document.setDefaultFont(font());
+        document.setHtml(text());
+        // A block's text layout drops its shaped glyphs once laid out, so painting would shape
+        // every line a second time; keeping them costs a few kilobytes.
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        document_text = text();
+        document_font = font();
+        document_filled = true;
+    }
+    QTextOption option = document.defaultTextOption();
+    option.setAlignment(alignment());
+    option.setWrapMode(QTextOption::ManualWrap);
+    document.setDefaultTextOption(option);
+    QTextFrameFormat frame = document.rootFrame()->frameFormat();
+    frame.setMargin(0);
+    document.rootFrame()->setFrameFormat(frame);
+    document_alignment = alignment();
+
+    // Lay out once, at the width of the last paint: without word wrap the lines, and so the
+    // height and the widest line (the ideal width), do not depend on the width, and the next
+    // paint usually has that width again (a new second changes digits, not widths), so it needs
+    // no second layout. Tables (from a user's template) may size themselves by the width; they,
+    // and a label not painted yet, are measured without a width as QLabel measures.
+    const bool width_free = painted_width >= 0 && document.rootFrame()->childFrames().isEmpty();
+    document.setTextWidth(width_free ? painted_width : -1);
+    natural_size = width_free ? QSizeF(document.idealWidth(), document.documentLayout()->documentSize().height())
+                              : document.size();
+}
+
+QSize ClockLabel::sizeHint() const
+{
+    if (!shows_rich_text())
+        return QLabel::sizeHint();
+    ensurePolished(); // the style sheet's padding arrives as contents margins when polished
+    sync_document();
+    int hextra = 2 * margin();
+    int vextra = hextra;
+    int extra_indent = indent();
+    if (extra_indent < 0 && frameWidth() != 0)
+        extra_indent = fontMetrics().horizontalAdvance(u'x') - margin() * 2;
+    if (extra_indent > 0) {
+        const Qt::Alignment align = visual_alignment();
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            hextra += extra_indent;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            vextra += extra_indent;
+    }
+    const QMargins m = contentsMargins();
+    const QSize text_size(qCeil(natural_size.width()) + hextra + m.left() + m.right(),
+                          qCeil(natural_size.height()) + vextra + m.top() + m.bottom());
+    return text_size.expandedTo(minimumSize());
+}
+
+// Without word wrap the text has one size whatever the width.
+QSize ClockLabel::minimumSizeHint() const
+{
+    return shows_rich_text() ? sizeHint() : QLabel::minimumSizeHint();
+}
+
+int ClockLabel::heightForWidth(int width) const
+{
+    return shows_rich_text() ? sizeHint().height() : QLabel::heightForWidth(width);
+}
+
+QRect ClockLabel::document_rect() const
+{
+    QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int shift = indent();
+    if (shift < 0 && frameWidth() != 0)
+        shift = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    if (shift > 0) {
+        const Qt::Alignment align = visual_alignment();
+        if (align & Qt::AlignLeft)
+            rect.setLeft(rect.left() + shift);
+        if (align & Qt::AlignRight)
+            rect.setRight(rect.right() - shift);
+        if (align & Qt::AlignTop)
+            rect.setTop(rect.top() + shift);
+        if (align & Qt::AlignBottom)
+            rect.setBottom(rect.bottom() - shift);
+    }
+    return rect;
+}
+
+void ClockLabel::paintEvent(QPaintEvent* event)
+{
+    if (!shows_rich_text()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    sync_document();
+    QPainter painter(this);
+    drawFrame(&painter);
+
+    const QRect area = document_rect();
+    painted_width = area.width();
+    if (document.textWidth() != painted_width)
+        document.setTextWidth(painted_width);
+    // The text layout aligns lines horizontally; the vertical place is the label's to choose.
+    const qreal text_height = document.documentLayout()->documentSize().height();
+    qreal top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = qMax((area.height() - text_height) / 2, qreal(0));
+    else if (alignment() & Qt::AlignBottom)
+        top = qMax(area.height() - text_height, qreal(0));
+    const QRectF place = QRectF(area.x(), area.y() + top, area.width(), area.height()).toAlignedRect();
+
+    QStyleOption option;
+    option.initFrom(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = option.palette;
+    if (foregroundRole() != QPalette::Text && isEnabled())
+        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+
+    painter.translate(place.topLeft());
+    painter.setClipRect(place.translated(-place.x(), -place.y()));
+    document.documentLayout()->draw(&painter, context);
+}

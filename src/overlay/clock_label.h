@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLabel>
+#include <QSizeF>
+#include <QString>
+#include <QTextDocument>
+
+// A QLabel for the overlay's rich text that lays the text out once per change rather than about
+// a dozen times. QLabel finds its size hint by three size computations that each lay the whole
+// document out twice, and lays it out again to paint. This label keeps one document of its own,
+// filled from text() when the text or font changes, lays it out once to measure it, again only
+// when it is painted at another width, and paints it as QLabel does: same frame, contents
+// rectangle, margin, indent and vertical alignment. It covers what the overlay shows, rich text
+// without word wrap or buddy; plain text and no text are left to QLabel.
+class ClockLabel final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ClockLabel(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool shows_rich_text() const;
+    void sync_document() const;
+    Qt::Alignment visual_alignment() const;
+    QRect document_rect() const;
+
+    // Filled lazily from the label's own properties, so const members keep it in step.
+    mutable QTextDocument document;
+    mutable QString document_text;
+    mutable QFont document_font;
+    mutable Qt::Alignment document_alignment;
+    mutable bool document_filled = false;
+    mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
+    qreal painted_width = -1;    // the width the document was last painted at
+};

@@ -1,0 +1,130 @@
+#include "calendar/feed_cache.h"
+#include "calendar/ical_parser.h"
+#include "calendar/utf8_decode.h"
+
+#include <QTest>
+
+using namespace std::chrono;
+
+namespace {
+
+// 2024-01-10 12:00:00 UTC.
+const system_clock::time_point NOW = sys_days{2024y / January / 10} + hours{12};
+
+// Ends 12:00:30 UTC; a floating time in the machine's zone; ends 13:00 UTC; a later one.
+const QByteArray FEED = "BEGIN:VCALENDAR\r\n"
+                        "BEGIN:VEVENT\r\nSUMMARY:soon over\r\nDTSTART:20240110T113000Z\r\nDTEND:20240110T120030Z\r\n"
+                        "END:VEVENT\r\n"
+                        "BEGIN:VEVENT\r\nSUMMARY:floating\r\nDTSTART:20240110T150000\r\nEND:VEVENT\r\n"
+                        "BEGIN:VEVENT\r\nSUMMARY:running\r\nDTSTART:20240110T110000Z\r\nDTEND:20240110T130000Z\r\n"
+                        "END:VEVENT\r\n"
+                        "BEGIN:VEVENT\r\nSUMMARY:tomorrow\r\nDTSTART:20240111T090000Z\r\nEND:VEVENT\r\n"
+                        "END:VCALENDAR\r\n";
+
+QByteArray changed_in_place(QByteArray body)
+{
+    body.replace("tomorrow", "TOMORROW"); // same length
+    return body;
+}
+
+// Counts the parses the cache asks for, and parses as the worker does.
+struct CountingParser
+{
+    int* calls;
+    QList<CalendarEvent> operator()(const QByteArray& body, system_clock::time_point now, const QTimeZone& zone) const
+    {
+        ++*calls;
+        return parse_ical_utf8(body, now, zone);
+    }
+};
+
+} // namespace
+
+class TestFeedCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void second_fetch_data();
+    void second_fetch();
+    void keeps_each_display_apart();
+    void default_parser_reads_the_body_as_utf8();
+};
+
+void TestFeedCache::second_fetch_data()
+{
+    QTest::addColumn<QByteArray>("second_body");
+    QTest::addColumn<int>("seconds_later");
+    QTest::addColumn<int>("second_offset_hours");
+    QTest::addColumn<bool>("parsed_again");
+
+    QTest::newRow("same bytes, same second") << FEED << 0 << 1 << false;
+    // The first event ends in between: reuse drops it as a parse would.
+    QTest::newRow("same bytes, a minute later") << FEED << 60 << 1 << false;
+    QTest::newRow("same bytes, everything but one ended") << FEED << 20 * 3600 << 1 << false;
+    QTest::newRow("one byte more") << FEED + "\r\n" << 60 << 1 << true;
+    QTest::newRow("same length, other bytes") << changed_in_place(FEED) << 60 << 1 << true;
+    QTest::newRow("empty body") << QByteArray() << 60 << 1 << true;
+    // The floating time moves with the machine's zone.
+    QTest::newRow("offset changed") << FEED << 60 << 2 << true;
+    // Events that had ended at the first parse would be back.
+    QTest::newRow("clock went back") << FEED << -3600 << 1 << true;
+}
+
+// Whatever the cache does, the events are those a fresh parse gives at the second fetch.
+void TestFeedCache::second_fetch()
+{
+    QFETCH(QByteArray, second_body);
+    QFETCH(int, seconds_later);
+    QFETCH(int, second_offset_hours);
+    QFETCH(bool, parsed_again);
+
+    int calls = 0;
+    FeedCache cache(CountingParser{&calls});
+    const QList<CalendarEvent> first = cache.events("0", FEED, NOW, QTimeZone(3600));
+    QCOMPARE(first, parse_ical_text(decode_utf8_replacing(FEED), NOW, QTimeZone(3600)));
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(calls, 1);
+
+    const system_clock::time_point later = NOW + seconds{seconds_later};
+    const QList<CalendarEvent> second = cache.events("0", second_body, later, QTimeZone(second_offset_hours * 3600));
+    QCOMPARE(second, parse_ical_text(decode_utf8_replacing(second_body), later, QTimeZone(second_offset_hours * 3600)));
+    QCOMPARE(calls, parsed_again ? 2 : 1);
+
+    // A third fetch of the same bytes at the same time is served from what the second kept.
+    QCOMPARE(cache.events("0", second_body, later, QTimeZone(second_offset_hours * 3600)), second);
+    QCOMPARE(calls, parsed_again ? 2 : 1);
+}
+
+void TestFeedCache::keeps_each_display_apart()
+{
+    int calls = 0;
+    FeedCache cache(CountingParser{&calls});
+    const QByteArray other = changed_in_place(FEED);
+    QCOMPARE(cache.events("0", FEED, NOW, QTimeZone::utc()).last().title, QString("tomorrow"));
+    QCOMPARE(cache.events("1", other, NOW, QTimeZone::utc()).last().title, QString("TOMORROW"));
+    QCOMPARE(calls, 2);
+
+    // Each display is compared with its own last body, not with the last body fetched.
+    QCOMPARE(cache.events("0", FEED, NOW, QTimeZone::utc()).last().title, QString("tomorrow"));
+    QCOMPARE(cache.events("1", other, NOW, QTimeZone::utc()).last().title, QString("TOMORROW"));
+    QCOMPARE(calls, 2);
+
+    // A display whose feed changed parses the new body, and then keeps that one.
+    QCOMPARE(cache.events("0", other, NOW, QTimeZone::utc()).last().title, QString("TOMORROW"));
+    QCOMPARE(cache.events("0", FEED, NOW, QTimeZone::utc()).last().title, QString("tomorrow"));
+    QCOMPARE(calls, 4);
+}
+
+void TestFeedCache::default_parser_reads_the_body_as_utf8()
+{
+    FeedCache cache;
+    const QByteArray body = "BEGIN:VEVENT\r\nSUMMARY:会議 \xff\r\nDTSTART:20240111T090000Z\r\nEND:VEVENT\r\n";
+    const QList<CalendarEvent> events = cache.events("0", body, NOW, QTimeZone::utc());
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].title, QString::fromUtf8("会議 \xef\xbf\xbd"));
+    QCOMPARE(cache.events("0", body, NOW, QTimeZone::utc()), events);
+}
+
+QTEST_APPLESS_MAIN(TestFeedCache)
+#include "tst_feed_cache.moc"

@@ -1,0 +1,164 @@
+#include "overlay/clock_label.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+const QString CLOCK = QStringLiteral(
+    "<div style='color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: bold; line-height: 1.2;'>"
+    "日本<br>2024/05/08 (水)<br>14:03:09</div>");
+const QString WITH_COUNTDOWN = QStringLiteral(
+    "<div><div style='color:rgba(255, 128, 0, 0.4980392156862745); font-size:17px; font-weight: normal; "
+    "line-height: 1.2;'>Tokyo&nbsp;&nbsp;PM 02:03</div></div><div style='margin-top: 6px;'><div style='color: "
+    "#ef4444; font-size: 16px; font-weight: normal;  line-height: 1.2;'>次の「会議 &lt;A&gt;」まで あと "
+    "00:10:00</div><div style='color: #10b981; font-size: 30px; font-weight: bold; margin-top: 6px; line-height: "
+    "1.2;'>「朝会」進行中</div></div>");
+
+// The overlay's label settings on any label.
+void style(QLabel& label, Qt::Alignment alignment, int padding, const QString& text)
+{
+    label.setTextFormat(Qt::RichText);
+    label.setAlignment(alignment);
+    label.setStyleSheet(QStringLiteral("QLabel { background-color: transparent; padding: %1px; }").arg(padding));
+    label.setFont(QFont(QStringLiteral("Arial")));
+    label.setText(text);
+}
+
+QImage shot(QLabel& label, QSize size)
+{
+    label.resize(size);
+    return label.grab().toImage();
+}
+
+// The hints of both labels agree, and at the overlay's size (at least 160 x 40) they paint alike.
+void compare_with_qlabel(QLabel& ours, QLabel& reference)
+{
+    QCOMPARE(ours.sizeHint(), reference.sizeHint());
+    QCOMPARE(ours.minimumSizeHint(), reference.minimumSizeHint());
+    const QSize size = reference.sizeHint().expandedTo(QSize(160, 40));
+    QCOMPARE(shot(ours, size), shot(reference, size));
+}
+
+} // namespace
+
+class TestClockLabel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sizes_and_paints_like_qlabel_data();
+    void sizes_and_paints_like_qlabel();
+    void follows_every_change();
+};
+
+void TestClockLabel::sizes_and_paints_like_qlabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("indent");
+
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    const int center = Qt::AlignCenter;
+    QTest::newRow("clock centred") << CLOCK << center << 15 << 0 << -1;
+    // With a frame (the padding) QLabel indents left and right text by half an x.
+    QTest::newRow("clock left") << CLOCK << left << 15 << 0 << -1;
+    QTest::newRow("clock right") << CLOCK << right << 15 << 0 << -1;
+    QTest::newRow("left without padding") << CLOCK << left << 0 << 0 << -1;
+    QTest::newRow("right wide padding") << CLOCK << right << 40 << 0 << -1;
+    QTest::newRow("countdown centred") << WITH_COUNTDOWN << center << 15 << 0 << -1;
+    QTest::newRow("countdown left") << WITH_COUNTDOWN << left << 7 << 0 << -1;
+    QTest::newRow("small text in the minimum size") << QStringLiteral("<div style='font-size:10px;'>09:05</div>")
+                                                  << right << 2 << 0 << -1;
+    QTest::newRow("margin and indent") << CLOCK << left << 15 << 3 << 9;
+    QTest::newRow("top aligned") << CLOCK << int(Qt::AlignTop | Qt::AlignHCenter) << 15 << 2 << -1;
+    QTest::newRow("bottom right") << WITH_COUNTDOWN << int(Qt::AlignBottom | Qt::AlignRight) << 5 << 0 << 4;
+    QTest::newRow("empty") << QString() << center << 15 << 0 << -1;
+    // Templates are markup: a table may size itself by the width, a rule is drawn across it.
+    QTest::newRow("table in a template")
+        << CLOCK + QStringLiteral("<table width='100%' border='1'><tr><td>次の</td><td align='right'>00:10:00</td>"
+                                  "</tr></table>")
+        << center << 15 << 0 << -1;
+    QTest::newRow("rule in a template") << CLOCK + QStringLiteral("<hr width='50%'><div>残り 00:10:00</div>") << left
+                                        << 15 << 0 << -1;
+}
+
+void TestClockLabel::sizes_and_paints_like_qlabel()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(int, padding);
+    QFETCH(int, margin);
+    QFETCH(int, indent);
+
+    ClockLabel ours;
+    QLabel reference;
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        style(*label, Qt::Alignment(alignment), padding, text);
+        label->setMargin(margin);
+        label->setIndent(indent);
+    }
+    compare_with_qlabel(ours, reference);
+
+    // Once more measured after a paint at another width.
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        shot(*label, QSize(700, 400));
+        label->setText(label->text() + QStringLiteral("<div>&nbsp;</div>"));
+    }
+    compare_with_qlabel(ours, reference);
+}
+
+// Text, font, alignment and style sheet may change in any order: every change reaches the
+// label's own document, and a size measured once is not served for other text.
+void TestClockLabel::follows_every_change()
+{
+    ClockLabel ours;
+    QLabel reference;
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference})
+        style(*label, Qt::AlignCenter, 15, WITH_COUNTDOWN);
+    compare_with_qlabel(ours, reference);
+
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference})
+        label->setText(CLOCK); // shrinks
+    compare_with_qlabel(ours, reference);
+
+    // Measured after a paint at a width far from the text's own.
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        shot(*label, QSize(900, 300));
+        label->setText(WITH_COUNTDOWN);
+    }
+    compare_with_qlabel(ours, reference);
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        shot(*label, QSize(60, 20));
+        label->setText(CLOCK);
+    }
+    compare_with_qlabel(ours, reference);
+
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference})
+        label->setFont(QFont(QStringLiteral("Arial"), 30));
+    compare_with_qlabel(ours, reference);
+
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference})
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    compare_with_qlabel(ours, reference);
+
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference})
+        label->setStyleSheet(QStringLiteral("QLabel { background-color: transparent; padding: 0px; }"));
+    compare_with_qlabel(ours, reference);
+
+    // Text in plain format shows its markup; an automatic format decides by the text.
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference})
+        label->setTextFormat(Qt::PlainText);
+    compare_with_qlabel(ours, reference);
+    for (QLabel* label : {static_cast<QLabel*>(&ours), &reference}) {
+        label->setTextFormat(Qt::AutoText);
+        label->setText(QStringLiteral("mark"));
+    }
+    compare_with_qlabel(ours, reference);
+}
+
+QTEST_MAIN(TestClockLabel)
+#include "tst_clock_label.moc"
