@@ -1,5 +1,6 @@
 #include "settings/user_home.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -43,7 +44,18 @@ void TestUserHome::choice()
 void TestUserHome::missing_home_reads_the_password_database()
 {
 #ifdef Q_OS_WIN
-    QSKIP("Windows has no password database; Qt reads the profile folder");
+    // Windows has no password database and sets no HOME of its own: the profile folder that Qt
+    // reads, whatever HOME says.
+    const QByteArray previous = qgetenv("HOME");
+    const bool had_home = qEnvironmentVariableIsSet("HOME");
+    qputenv("HOME", "C:/somewhere/else");
+    const QString with_home = user_home_folder();
+    if (had_home)
+        qputenv("HOME", previous);
+    else
+        qunsetenv("HOME");
+    QCOMPARE(with_home, QDir::homePath());
+    QVERIFY(with_home != QStringLiteral("C:/somewhere/else"));
 #else
     const passwd* entry = ::getpwuid(::getuid());
     if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/')
