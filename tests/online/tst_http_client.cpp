@@ -301,12 +301,6 @@ void TestHttpClient::limits_end_the_download()
 
 void TestHttpClient::manager_serves_again_after_an_endless_body()
 {
-#ifdef Q_OS_WIN
-    // Under wine 8 the bounded read buffer does not hold Qt's network thread back: it handed over
-    // no byte of 64-byte chunks in 10 s, while 4 KiB chunks (limits_end_the_download) end at the
-    // limit. Not yet known whether real Windows behaves so.
-    QSKIP("Qt's network thread under wine reads small endless chunks without handing them over");
-#endif
     // Many small chunks as fast as the socket takes them: unbounded, Qt's network thread read
     // on for ever and never handled the abort, and every later request of the manager hung.
     LoopbackHttpServer::Reply endless;
@@ -320,11 +314,18 @@ void TestHttpClient::manager_serves_again_after_an_endless_body()
     HttpRequest request;
     request.url = server.url("/endless");
     request.max_body_bytes = 1000;
-    QCOMPARE(send_http_request(manager, request).error, QString("Reply larger than the size limit of 1000 bytes"));
-
     HttpRequest next;
     next.url = server.url("/feed");
     next.timeout = 3s;
+#ifdef Q_OS_WIN
+    // Under wine every socket call passes through its server: Qt's network thread took 14 s to
+    // fill its bounded buffer with these chunks before it handed any over, and 13 s to drain the
+    // aborted reply before it served the next request.
+    request.timeout = 60s;
+    next.timeout = 60s;
+#endif
+    QCOMPARE(send_http_request(manager, request).error, QString("Reply larger than the size limit of 1000 bytes"));
+
     const HttpResult result = send_http_request(manager, next);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.body, QByteArray("fine"));
