@@ -78,8 +78,8 @@ QTimeZone zone_named(std::string_view id)
     return QTimeZone(QByteArray(id.data(), static_cast<qsizetype>(id.size())));
 }
 
-// The older names of two zones of the table, which CLDR keeps and so Qt's Windows backend knows
-// alone.
+// Older names of two zones of the table. Qt's Windows backend takes its names from CLDR, which
+// keeps these instead.
 constexpr std::pair<std::string_view, std::string_view> OLDER_NAMES[]{
     {"Asia/Ho_Chi_Minh", "Asia/Saigon"},
     {"Asia/Kolkata", "Asia/Calcutta"},
