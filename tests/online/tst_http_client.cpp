@@ -283,7 +283,9 @@ void TestHttpClient::limits_end_the_download()
     HttpRequest request;
     request.url = server.url("/feed");
     request.max_body_bytes = 1000;
-    request.deadline = 500ms;
+    // Only the trickle has to meet the deadline; the others end by their own rule first, which
+    // took wine's slow socket calls past 500 ms under load.
+    request.deadline = kind == "trickle" ? 500ms : 20s;
     QElapsedTimer clock;
     clock.start();
     const HttpResult result = send_http_request(request);
