@@ -11,6 +11,9 @@ SingleInstanceLock::~SingleInstanceLock() = default;
 
 bool SingleInstanceLock::acquire()
 {
+    // Created by this object already: a second create() would report it as someone else's.
+    if (segment_.isAttached())
+        return true;
     return segment_.create(1);
 }
 

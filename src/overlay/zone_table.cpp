@@ -71,12 +71,32 @@ const std::array<ZoneOffset, 29> TZ_OFFSETS{{
     {"UTC", 0},
 }};
 
+namespace {
+
+QTimeZone zone_named(std::string_view id)
+{
+    return QTimeZone(QByteArray(id.data(), static_cast<qsizetype>(id.size())));
+}
+
+// Older names of two zones of the table. Qt's Windows backend takes its names from CLDR, which
+// keeps these instead.
+constexpr std::pair<std::string_view, std::string_view> OLDER_NAMES[]{
+    {"Asia/Ho_Chi_Minh", "Asia/Saigon"},
+    {"Asia/Kolkata", "Asia/Calcutta"},
+};
+
+} // namespace
+
 ZoneRules load_zone_rules()
 {
     ZoneRules rules;
     for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row) {
         const std::string_view id = TZ_OFFSETS[row].zone_id;
-        QTimeZone zone(QByteArray(id.data(), static_cast<qsizetype>(id.size())));
+        QTimeZone zone = zone_named(id);
+        for (const auto& [name, older] : OLDER_NAMES) {
+            if (!zone.isValid() && name == id)
+                zone = zone_named(older);
+        }
         if (zone.isValid())
             rules[row] = std::move(zone);
     }

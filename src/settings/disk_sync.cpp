@@ -2,13 +2,21 @@
 
 #ifdef Q_OS_WIN
 
-// QSaveFile::commit() flushes the file itself, and NTFS journals the rename; there is no
-// folder handle to sync.
-QString sync_file_to_disk(int)
+#include <io.h>
+#include <windows.h>
+
+// Qt's handle() of a file it opened by name is a C runtime descriptor over the Windows handle.
+QString sync_file_to_disk(int handle)
 {
-    return {};
+    if (handle < 0)
+        return QStringLiteral("file is not open");
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(handle));
+    if (file == INVALID_HANDLE_VALUE)
+        return QStringLiteral("file is not open");
+    return ::FlushFileBuffers(file) ? QString() : qt_error_string(static_cast<int>(::GetLastError()));
 }
 
+// NTFS journals the rename itself; Windows has no folder handle to sync.
 QString sync_folder_to_disk(const QString&)
 {
     return {};

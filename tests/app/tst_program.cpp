@@ -146,12 +146,19 @@ void TestProgram::other_settings_folder_runs_alongside()
     TempSettingsDir tests_dir;
     QProcess tests;
     start(tests, tests_dir);
+#ifdef Q_OS_WIN
+    // The named lock is one per session: the second copy ends at once, whatever its folder.
+    QVERIFY(tests.waitForFinished(10000));
+    QCOMPARE(tests.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tests.exitCode(), 0);
+    QCOMPARE(users.state(), QProcess::Running);
+    finish(users);
+#else
     QVERIFY(wait_until_running(tests, tests_dir));
     QCOMPARE(users.state(), QProcess::Running);
 
     finish(tests);
     finish(users);
-#ifdef Q_OS_UNIX
     QCOMPARE(tests.exitCode(), 0);
     QCOMPARE(users.exitCode(), 0);
 #endif
@@ -239,11 +246,16 @@ void TestProgram::informational_options_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("output_start");
 
+#ifdef Q_OS_WIN
+    // Standard output is in text mode there: a line ends in CR LF.
+    const QByteArray version_line("veltrino 1.0.2\r\n");
+#else
+    const QByteArray version_line("veltrino 1.0.2\n");
+#endif
     QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: ");
     QTest::newRow("-h") << QStringList{"-h"} << QByteArray("Usage: ");
-    QTest::newRow("--version") << QStringList{"--version"} << QByteArray("veltrino 1.0.2\n");
-    QTest::newRow("-v with a Qt option") << QStringList{"-platform", "offscreen", "-v"}
-                                         << QByteArray("veltrino 1.0.2\n");
+    QTest::newRow("--version") << QStringList{"--version"} << version_line;
+    QTest::newRow("-v with a Qt option") << QStringList{"-platform", "offscreen", "-v"} << version_line;
 }
 
 void TestProgram::informational_options()

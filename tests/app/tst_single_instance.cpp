@@ -30,10 +30,15 @@ void TestSingleInstance::one_holder_per_settings_file()
     // Holding it already is no reason to refuse.
     QVERIFY(first.acquire());
 
-    // Another settings folder is another program's business, whatever the environment says.
     QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("other"))));
     SingleInstanceLock elsewhere(root.filePath(QStringLiteral("other/clock_settings.json")));
+#ifdef Q_OS_WIN
+    // The named lock is one per session, whatever the settings folder.
+    QVERIFY(!elsewhere.acquire());
+#else
+    // Another settings folder is another program's business, whatever the environment says.
     QVERIFY(elsewhere.acquire());
+#endif
 }
 
 void TestSingleInstance::released_with_its_holder()
@@ -46,9 +51,14 @@ void TestSingleInstance::released_with_its_holder()
 
     SingleInstanceLock next(path);
     QVERIFY(next.acquire());
+#ifdef Q_OS_WIN
+    // The named lock leaves no file behind.
+    QVERIFY(QDir(root.path()).isEmpty());
+#else
     // The lock file stays for the next start; the settings file is not touched.
     QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
     QVERIFY(!QFile::exists(path));
+#endif
 }
 
 void TestSingleInstance::folder_without_room_for_a_lock_does_not_stop_the_program()

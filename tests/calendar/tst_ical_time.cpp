@@ -159,6 +159,11 @@ void TestIcalTime::names_of_zones()
 
 void TestIcalTime::tzid_zone_never_leaves_the_database()
 {
+#ifdef Q_OS_WIN
+    // Windows reads its zones from the registry, not from files: a climbing name is no zone.
+    const QString climbing = u"../../Windows/win.ini"_s;
+    QVERIFY(!QTimeZone(climbing.toUtf8()).isValid());
+#else
     // A real zone file placed outside the database, named by a relative path that climbs out of it.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -167,6 +172,7 @@ void TestIcalTime::tzid_zone_never_leaves_the_database()
     const QString climbing = QDir(u"/usr/share/zoneinfo"_s).relativeFilePath(planted);
     QVERIFY(climbing.startsWith(u"../"_s));
     QVERIFY2(QTimeZone(climbing.toUtf8()).isValid(), "the tz backend opens the path it is given");
+#endif
 
     QVERIFY(!zone_for_tzid(climbing).isValid());
     const QString feed = u"BEGIN:VEVENT\nSUMMARY:E\nDTSTART;TZID=%1:20240715T090000\nEND:VEVENT\n"_s.arg(climbing);
@@ -256,9 +262,15 @@ void TestIcalTime::feed_times_on_machines()
     QFETCH(QString, start_line);
     QFETCH(QString, utc);
 
+#ifdef Q_OS_WIN
+    // Windows takes the machine's zone from its own settings, not from TZ, and only an
+    // administrator may change them; the parser is handed the zone, so it gets that zone as is.
+    const QTimeZone system(machine);
+#else
     // The machine's zone as the fetch worker reads it.
     const MachineZone zone(machine);
     const QTimeZone system = QTimeZone::systemTimeZone();
+#endif
     QCOMPARE(system.id(), machine);
 
     const QString feed = u"BEGIN:VEVENT\nSUMMARY:E\n"_s + start_line + u"\nEND:VEVENT\n"_s;

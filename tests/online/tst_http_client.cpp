@@ -283,7 +283,9 @@ void TestHttpClient::limits_end_the_download()
     HttpRequest request;
     request.url = server.url("/feed");
     request.max_body_bytes = 1000;
-    request.deadline = 500ms;
+    // Only the trickle has to meet the deadline; the others end by their own rule first, which
+    // took wine's slow socket calls past 500 ms under load.
+    request.deadline = kind == "trickle" ? 500ms : 20s;
     QElapsedTimer clock;
     clock.start();
     const HttpResult result = send_http_request(request);
@@ -314,11 +316,18 @@ void TestHttpClient::manager_serves_again_after_an_endless_body()
     HttpRequest request;
     request.url = server.url("/endless");
     request.max_body_bytes = 1000;
-    QCOMPARE(send_http_request(manager, request).error, QString("Reply larger than the size limit of 1000 bytes"));
-
     HttpRequest next;
     next.url = server.url("/feed");
     next.timeout = 3s;
+#ifdef Q_OS_WIN
+    // Under wine every socket call passes through its server: Qt's network thread took 14 s to
+    // fill its bounded buffer with these chunks before it handed any over, and 13 s to drain the
+    // aborted reply before it served the next request.
+    request.timeout = 60s;
+    next.timeout = 60s;
+#endif
+    QCOMPARE(send_http_request(manager, request).error, QString("Reply larger than the size limit of 1000 bytes"));
+
     const HttpResult result = send_http_request(manager, next);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.body, QByteArray("fine"));

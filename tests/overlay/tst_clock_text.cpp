@@ -188,6 +188,12 @@ void TestClockText::table_zones_keep_the_zone_time()
     QFETCH(bool, system_knows_zones);
     QFETCH(QString, expected);
 
+    // Egypt's summer time came back in 2023; zone data from before (wine 8's registry ends with
+    // 2015) has none in July 2024, and the system's rules are what the clock follows.
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(duration_cast<seconds>(now.time_since_epoch()).count());
+    if (zone == u"Africa/Cairo" && system_knows_zones && at.date().month() == 7
+        && !QTimeZone("Africa/Cairo").isDaylightTime(at))
+        QSKIP("this system's zone data has no summer time for Egypt after 2015");
     const ZoneRules unknown{};
     // A local offset that matches none of the zones, so a clock that fell back to it shows.
     const ClockTextResult result = compose_final_html(time_only({{"timezone", zone.toStdString()}}), false,

@@ -1,5 +1,6 @@
 #include "settings/user_home.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -40,28 +41,40 @@ void TestUserHome::choice()
     QCOMPARE(choose_home_folder(home_variable, password_home, QStringLiteral("/")), expected);
 }
 
-void TestUserHome::missing_home_reads_the_password_database()
+namespace {
+
+// user_home_folder() while HOME is `home` (unset for nullptr); HOME is put back afterwards.
+QString home_folder_with(const char* home)
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows has no password database; Qt reads the profile folder");
-#else
-    const passwd* entry = ::getpwuid(::getuid());
-    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/')
-        QSKIP("the running user has no home in the password database");
     const QByteArray previous = qgetenv("HOME");
     const bool had_home = qEnvironmentVariableIsSet("HOME");
-
-    qunsetenv("HOME");
-    const QString without_home = user_home_folder();
-    qputenv("HOME", "/somewhere/else");
-    const QString with_home = user_home_folder();
-
+    if (home)
+        qputenv("HOME", home);
+    else
+        qunsetenv("HOME");
+    const QString folder = user_home_folder();
     if (had_home)
         qputenv("HOME", previous);
     else
         qunsetenv("HOME");
-    QCOMPARE(without_home, QFile::decodeName(entry->pw_dir));
-    QCOMPARE(with_home, QStringLiteral("/somewhere/else"));
+    return folder;
+}
+
+} // namespace
+
+void TestUserHome::missing_home_reads_the_password_database()
+{
+#ifdef Q_OS_WIN
+    // Windows has no password database and sets no HOME of its own: the profile folder that Qt
+    // reads, whatever HOME says.
+    QCOMPARE(home_folder_with("C:/somewhere/else"), QDir::homePath());
+    QVERIFY(QDir::homePath() != QStringLiteral("C:/somewhere/else"));
+#else
+    const passwd* entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/')
+        QSKIP("the running user has no home in the password database");
+    QCOMPARE(home_folder_with(nullptr), QFile::decodeName(entry->pw_dir));
+    QCOMPARE(home_folder_with("/somewhere/else"), QStringLiteral("/somewhere/else"));
 #endif
 }
 

@@ -26,7 +26,13 @@ int open_fd(const QString& path, int flags)
 }
 int dup_fd(int fd) { return ::_dup(fd); }
 int dup2_fd(int from, int to) { return ::_dup2(from, to); }
-long long read_fd(int fd, char* buffer, unsigned size) { return ::_read(fd, buffer, size); }
+long long read_fd(int fd, char* buffer, unsigned size)
+{
+    // The C runtime marks a descriptor that met the end of the file and reads nothing more from
+    // it until a seek, though stdout has written on since.
+    ::_lseeki64(fd, 0, SEEK_CUR);
+    return ::_read(fd, buffer, size);
+}
 void close_fd(int fd) { ::_close(fd); }
 #else
 int open_fd(const QString& path, int flags) { return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC); }
