@@ -57,7 +57,7 @@ void load_row(TableHost& host, const ordered_json& row)
 {
     host.settings = DEFAULT_SETTINGS;
     if (row.contains("app"))
-        host.settings.update(row["app"]);
+        host.settings.json().update(row["app"]);
     ordered_json monitor = DEFAULT_MONITOR_SETTINGS;
     if (row.contains("monitor"))
         monitor.update(row["monitor"]);
