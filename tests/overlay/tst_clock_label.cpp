@@ -69,7 +69,7 @@ QImage backing_image(QWidget& widget)
     return image ? image->copy() : QImage();
 }
 
-QString with_time(QString html, const QString& from, const QString& to)
+QString replaced(QString html, const QString& from, const QString& to)
 {
     return html.replace(from, to);
 }
@@ -202,13 +202,13 @@ void TestClockLabel::repaints_only_changed_rows_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("partial");
 
-    QTest::newRow("a new second") << CLOCK << with_time(CLOCK, "14:03:09", "14:03:10") << true;
+    QTest::newRow("a new second") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:10") << true;
     // Its block's format ranges shift, so every line of the block is painted again.
-    QTest::newRow("a longer date") << CLOCK << with_time(CLOCK, "2024/05/08", "2024/05/08 2024/05/08") << false;
-    QTest::newRow("countdown") << WITH_COUNTDOWN << with_time(WITH_COUNTDOWN, "00:10:00", "00:09:59") << true;
-    QTest::newRow("colour") << CLOCK << with_time(CLOCK, "255, 255, 255", "255, 0, 0") << true;
-    QTest::newRow("a row more") << CLOCK << with_time(CLOCK, "14:03:09", "14:03:09<br>x") << false;
-    QTest::newRow("taller") << CLOCK << with_time(CLOCK, "font-size:24px", "font-size:30px") << false;
+    QTest::newRow("a longer date") << CLOCK << replaced(CLOCK, "2024/05/08", "2024/05/08 2024/05/08") << false;
+    QTest::newRow("countdown") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "00:10:00", "00:09:59") << true;
+    QTest::newRow("colour") << CLOCK << replaced(CLOCK, "255, 255, 255", "255, 0, 0") << true;
+    QTest::newRow("a row more") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:09<br>x") << false;
+    QTest::newRow("taller") << CLOCK << replaced(CLOCK, "font-size:24px", "font-size:30px") << false;
 }
 
 // After a partial repaint the window holds what a label that showed the new text from the
