@@ -62,8 +62,8 @@ public:
                                  QObject* parent = nullptr);
     ~CalendarFetchThread() override;
 
-    // GUI thread. Replaces the worker's copy when settings are given; the next pass fetches
-    // every enabled display.
+    // GUI thread. Replaces the worker's copy when settings are given; the next pass, begun at
+    // once, fetches every enabled display.
     void trigger_fetch(std::optional<AppSettings> new_settings = std::nullopt);
     // GUI thread. Ends the loop, cutting short the pause between passes and any download in
     // flight, and returns once the thread has finished.
@@ -79,10 +79,14 @@ private:
     // Downloads and parses one feed; an empty error means the list is the feed's answer.
     QList<CalendarEvent> fetch_events(QNetworkAccessManager& network, const QString& display, const QString& url,
                                       QString& error);
-    void sleep_between_passes();
+    // Waits out the pause, or with `until_woken` (no display counts down, so a pass has nothing
+    // to do) until trigger_fetch or stop.
+    void sleep_between_passes(bool until_woken);
 
     QMutex settings_mutex;
     AppSettings settings;
+    bool settings_changed = false; // guarded by settings_mutex
+    AppSettings pass_settings;     // worker thread only: copied from `settings` when they change
     std::atomic<bool> running{true};
     std::atomic<bool> need_fetch{true};
     QMap<QString, long long> last_fetch; // worker thread only

@@ -122,6 +122,73 @@ QRect ClockLabel::document_rect() const
     return rect;
 }
 
+// The text layout aligns lines horizontally; the vertical place is the label's to choose.
+QRect ClockLabel::text_place() const
+{
+    const QRect area = document_rect();
+    const qreal text_height = document.documentLayout()->documentSize().height();
+    qreal top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = qMax((area.height() - text_height) / 2, qreal(0));
+    else if (alignment() & Qt::AlignBottom)
+        top = qMax(area.height() - text_height, qreal(0));
+    return QRectF(area.x(), area.y() + top, area.width(), area.height()).toAlignedRect();
+}
+
+QList<TextRow> ClockLabel::rows() const
+{
+    QList<TextRow> rows;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QString text = block.text();
+        const QList<QTextLayout::FormatRange> formats = block.textFormats();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            rows.append({text.mid(line.textStart(), line.textLength()), formats, block.blockFormat(),
+                         block.charFormat(), line.rect().translated(layout->position())});
+        }
+    }
+    return rows;
+}
+
+void ClockLabel::show_text(const QString& html)
+{
+    if (html == text())
+        return;
+    // Rows are known to be where they were painted only in a document laid out at the painted
+    // width; tables (from a user's template) may size themselves by their content.
+    const bool laid_out_as_painted = isVisible() && updatesEnabled() && shows_rich_text() && document_filled
+        && painted_width >= 0 && document.textWidth() == painted_width && painted_width == document_rect().width()
+        && document.rootFrame()->childFrames().isEmpty();
+    if (!laid_out_as_painted) {
+        setText(html);
+        return;
+    }
+    const QList<TextRow> before = rows();
+    const QRect place = text_place();
+    // setText asks to repaint the whole label; the rows that changed are known only after it.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(html);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (!shows_rich_text()) {
+        update();
+        return;
+    }
+    sync_document();
+    const std::optional<QList<QRectF>> changed = changed_rows(before, rows());
+    if (!changed || text_place() != place || document.textWidth() != painted_width
+        || !document.rootFrame()->childFrames().isEmpty()) {
+        update();
+        return;
+    }
+    for (const QRectF& row : *changed) {
+        // Across the whole width, and half a row above and below: ink may reach past the line's
+        // box (accents, antialiasing, italic overhang), and repainting a little more is harmless.
+        const qreal slack = row.height() / 2;
+        update(QRectF(0, place.y() + row.top() - slack, width(), row.height() + 2 * slack).toAlignedRect());
+    }
+}
+
 void ClockLabel::paintEvent(QPaintEvent* event)
 {
     if (!shows_rich_text()) {
@@ -132,18 +199,10 @@ void ClockLabel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     drawFrame(&painter);
 
-    const QRect area = document_rect();
-    painted_width = area.width();
+    painted_width = document_rect().width();
     if (document.textWidth() != painted_width)
         document.setTextWidth(painted_width);
-    // The text layout aligns lines horizontally; the vertical place is the label's to choose.
-    const qreal text_height = document.documentLayout()->documentSize().height();
-    qreal top = 0;
-    if (alignment() & Qt::AlignVCenter)
-        top = qMax((area.height() - text_height) / 2, qreal(0));
-    else if (alignment() & Qt::AlignBottom)
-        top = qMax(area.height() - text_height, qreal(0));
-    const QRectF place = QRectF(area.x(), area.y() + top, area.width(), area.height()).toAlignedRect();
+    const QRectF place = text_place();
 
     QStyleOption option;
     option.initFrom(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "overlay/text_damage.h"
+
 #include <QLabel>
 #include <QSizeF>
 #include <QString>
@@ -23,6 +25,11 @@ public:
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
+    // Shows `html` as setText does, but repaints only the rows whose text or formats changed
+    // when every row keeps its place: a new second changes the digits of one row, and painting
+    // and sending the whole translucent window for them is most of an idle second's cost.
+    void show_text(const QString& html);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -31,6 +38,8 @@ private:
     void sync_document() const;
     Qt::Alignment visual_alignment() const;
     QRect document_rect() const;
+    QRect text_place() const; // where the laid-out document is painted
+    QList<TextRow> rows() const;
 
     // Filled lazily from the label's own properties, so const members keep it in step.
     mutable QTextDocument document;

@@ -135,16 +135,20 @@ void ClockWindow::update_time()
         }
         if (text.html == last_displayed_html)
             return;
-        label->setText(text.html);
+        // The label asks to repaint what changed; a new size repaints the whole window.
+        label->show_text(text.html);
         last_displayed_html = text.html;
-        label->adjustSize();
+        // Sized once, straight to its final size: a detour through a smaller hint would resize
+        // the label twice a tick, and each resize repaints it whole.
         const QSize hint = label->sizeHint();
         const QSize size(std::max(hint.width(), 160), std::max(hint.height(), 40));
+        const bool resized = size != this->size() || size != label->size();
         label->resize(size);
         resize(size);
         if (move_to_position())
             reported_errors.clear();
-        update();
+        if (resized)
+            update();
     } catch (const std::exception& e) {
         report_error(QStringLiteral("Clock update error: ") + QString::fromUtf8(e.what()));
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 class ClockHost;
+class ClockLabel;
 class QLabel;
 class QScreen;
 class QTimer;
@@ -65,7 +66,7 @@ private:
     QString last_displayed_html;
     QSet<QString> reported_errors; // printed since the last good update, each once
     QVBoxLayout* layout = nullptr;
-    QLabel* label = nullptr;
+    ClockLabel* label = nullptr;
     QTimer* hover_timer = nullptr;
     BackgroundCache background;
 };

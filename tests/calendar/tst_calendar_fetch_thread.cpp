@@ -122,6 +122,7 @@ private slots:
     void displays_fetch_in_map_order();
     void switched_off_display_keeps_its_list();
     void trigger_fetch_forces_a_pass();
+    void without_countdown_the_worker_sleeps_until_triggered();
     void interval_is_counted_on_the_worker_clock();
     void stalled_feed_does_not_hold_back_the_next_display();
     void wrong_types_never_stop_the_worker();
@@ -436,6 +437,33 @@ void TestCalendarFetchThread::trigger_fetch_forces_a_pass()
     QCOMPARE(receiver.updates.last().value("0").size(), 1);
 }
 
+void TestCalendarFetchThread::without_countdown_the_worker_sleeps_until_triggered()
+{
+    LoopbackHttpServer server;
+    script(server);
+    TestClock clock;
+    CalendarFetchThread worker(settings_for(server, R"({"monitors": {
+        "0": {"enable_countdown": false, "ical_url": "%1/feed"}}})"),
+                               quick_options(&clock));
+    Receiver receiver(worker);
+    worker.start();
+    QTRY_COMPARE(clock.reads(), 1);
+
+    // Twenty pauses long: no display counts down, so no pass begins.
+    QTest::qWait(200);
+    QCOMPARE(clock.reads(), 1);
+    QCOMPARE(server.request_count("/feed"), 0);
+
+    worker.trigger_fetch(settings_for(server, R"({"monitors": {
+        "0": {"enable_countdown": true, "ical_url": "%1/feed", "ical_interval": 5}}})"));
+    QTRY_COMPARE(receiver.updates.size(), 1);
+    QCOMPARE(titles(receiver.updates.last().value("0")), (QStringList{"first", "second"}));
+    // Counting down again, the worker keeps its pace.
+    QVERIFY(passes_went_by(clock, clock.reads(), 3));
+    worker.stop();
+    QCOMPARE(server.request_count("/feed"), 1);
+}
+
 void TestCalendarFetchThread::interval_is_counted_on_the_worker_clock()
 {
     LoopbackHttpServer server;
@@ -506,8 +534,10 @@ void TestCalendarFetchThread::wrong_types_never_stop_the_worker()
     QVERIFY(events.value("2").isEmpty());
 
     worker.trigger_fetch(AppSettings(ordered_json::parse(R"({"monitors": [1, 2]})")));
+    const int reads = clock.reads();
     worker.trigger_fetch(AppSettings(ordered_json::parse(R"("not settings at all")")));
-    QVERIFY(passes_went_by(clock, clock.reads(), 3));
+    // Without a display counting down, a pass begins only when triggered.
+    QVERIFY(passes_went_by(clock, reads, 1));
     worker.trigger_fetch(settings_for(server, R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"));
     QTRY_COMPARE(receiver.updates.size(), 2);
     worker.stop();

@@ -1,6 +1,8 @@
 #include "overlay/clock_label.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <QTest>
 
 namespace {
@@ -40,6 +42,38 @@ void compare_with_qlabel(QLabel& ours, QLabel& reference)
     QCOMPARE(shot(ours, size), shot(reference, size));
 }
 
+// What a widget was asked to paint since the last take().
+class PaintRegions final : public QObject
+{
+public:
+    explicit PaintRegions(QWidget& widget) { widget.installEventFilter(this); }
+    const QRegion& peek() const { return painted; }
+    QRegion take() { return std::exchange(painted, QRegion()); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion painted;
+};
+
+// What the window system was last given of a shown top-level widget.
+QImage backing_image(QWidget& widget)
+{
+    const auto* image = dynamic_cast<const QImage*>(widget.backingStore()->paintDevice());
+    return image ? image->copy() : QImage();
+}
+
+QString replaced(QString html, const QString& from, const QString& to)
+{
+    return html.replace(from, to);
+}
+
 } // namespace
 
 class TestClockLabel : public QObject
@@ -50,6 +84,8 @@ private slots:
     void sizes_and_paints_like_qlabel_data();
     void sizes_and_paints_like_qlabel();
     void follows_every_change();
+    void repaints_only_changed_rows_data();
+    void repaints_only_changed_rows();
 };
 
 void TestClockLabel::sizes_and_paints_like_qlabel_data()
@@ -158,6 +194,53 @@ void TestClockLabel::follows_every_change()
         label->setText(QStringLiteral("mark"));
     }
     compare_with_qlabel(ours, reference);
+}
+
+void TestClockLabel::repaints_only_changed_rows_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("partial");
+
+    QTest::newRow("a new second") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:10") << true;
+    // Its block's format ranges shift, so every line of the block is painted again.
+    QTest::newRow("a longer date") << CLOCK << replaced(CLOCK, "2024/05/08", "2024/05/08 2024/05/08") << false;
+    QTest::newRow("countdown") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "00:10:00", "00:09:59") << true;
+    QTest::newRow("colour") << CLOCK << replaced(CLOCK, "255, 255, 255", "255, 0, 0") << true;
+    QTest::newRow("a row more") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:09<br>x") << false;
+    QTest::newRow("taller") << CLOCK << replaced(CLOCK, "font-size:24px", "font-size:30px") << false;
+}
+
+// After a partial repaint the window holds what a label that showed the new text from the
+// start paints, pixel for pixel; a change that moves rows repaints the whole label.
+void TestClockLabel::repaints_only_changed_rows()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, partial);
+
+    ClockLabel shown;
+    ClockLabel fresh;
+    style(shown, Qt::AlignCenter, 15, before);
+    style(fresh, Qt::AlignCenter, 15, after);
+    for (ClockLabel* label : {&shown, &fresh}) {
+        label->resize(320, 240);
+        label->show();
+        QVERIFY(QTest::qWaitForWindowExposed(label));
+    }
+    PaintRegions regions(shown);
+    QTRY_VERIFY(!backing_image(shown).isNull());
+    QTRY_VERIFY(!backing_image(fresh).isNull());
+    regions.take();
+
+    shown.show_text(after);
+    QCOMPARE(shown.text(), after);
+    QTRY_VERIFY(!regions.peek().isEmpty());
+    const QRegion region = regions.take();
+    QCOMPARE(region == QRegion(shown.rect()), !partial);
+    QCOMPARE(backing_image(shown), backing_image(fresh));
+    if (partial)
+        QVERIFY(region.boundingRect().height() < shown.height());
 }
 
 QTEST_MAIN(TestClockLabel)

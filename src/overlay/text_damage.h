@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextLayout>
+
+#include <optional>
+
+// One line of a laid-out document as painted: what it shows and where. The formats are those
+// of the line's whole block, so a change of format marks every line of the block.
+struct TextRow
+{
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    QTextBlockFormat block_format;
+    QTextCharFormat char_format; // the block's own, which sets an empty block's height
+    QRectF rect;                 // the line's box, as wide as the layout, in document coordinates
+
+    bool operator==(const TextRow&) const = default;
+};
+
+// The document rectangles that must be painted again when `before` becomes `after`: those of
+// the rows whose text or formats changed. None (repaint everything) when any row appeared,
+// went away or moved, since then more than those rows changed place.
+std::optional<QList<QRectF>> changed_rows(const QList<TextRow>& before, const QList<TextRow>& after);
