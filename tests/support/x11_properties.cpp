@@ -50,3 +50,30 @@ bool x11_is_viewable(quint64 window)
 {
     return run(QStringLiteral("xwininfo"), window_arguments(window)).contains(QLatin1String("Map State: IsViewable"));
 }
+
+QRect x11_geometry(quint64 window)
+{
+    const QString info = run(QStringLiteral("xwininfo"), window_arguments(window));
+    const auto field = [&](const QString& name) {
+        const QRegularExpression line(QStringLiteral("%1:\\s+(-?\\d+)").arg(QRegularExpression::escape(name)));
+        const QRegularExpressionMatch match = line.match(info);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    const int width = field(QStringLiteral("Width"));
+    const int height = field(QStringLiteral("Height"));
+    if (width < 0 || height < 0)
+        return {};
+    return QRect(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")), width,
+                 height);
+}
+
+QRect x11_work_area()
+{
+    const QString current = x11_property(0, "_NET_CURRENT_DESKTOP");
+    const QStringList numbers = x11_property(0, "_NET_WORKAREA").split(QStringLiteral(", "));
+    const qsizetype first = 4 * (current.isEmpty() ? 0 : current.toInt());
+    if (numbers.size() < first + 4)
+        return {};
+    return QRect(numbers[first].toInt(), numbers[first + 1].toInt(), numbers[first + 2].toInt(),
+                 numbers[first + 3].toInt());
+}
