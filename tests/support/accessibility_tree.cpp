@@ -13,7 +13,7 @@ const QString REGISTRY = QStringLiteral("org.a11y.atspi.Registry");
 const int CALL_TIMEOUT_MS = 5000;
 // Deep enough for the dialog's scroll area and its rows; a cycle would otherwise never end.
 const int MAX_DEPTH = 40;
-const int STATE_SELECTED = 23; // AtspiStateType
+const int STATE_SHOWING = 25; // AtspiStateType
 
 // The accessibility bus is a bus of its own; the session bus says where it is.
 QDBusConnection accessibility_bus()
@@ -78,8 +78,13 @@ void AccessibilityTree::collect(const QString& service, const QString& path, QLi
         // An object that went away meanwhile (a menu closing) answers with an error: skip it.
         if (role.type() != QDBusMessage::ReplyMessage || name.type() != QDBusMessage::ReplyMessage)
             continue;
+        // What is not on the screen (another tab, a closed section, a closed list) is left out:
+        // the dialog's whole tree takes minutes to walk on a loaded machine.
+        if (!has_state(child, STATE_SHOWING))
+            continue;
         child.role = role.arguments().value(0).toString();
         child.name = name.arguments().value(0).value<QDBusVariant>().variant().toString();
+        child.depth = depth;
         out.append(child);
         collect(child.service, child.path, out, depth + 1);
     }
@@ -131,7 +136,7 @@ QRect AccessibilityTree::extents(const AccessibleNode& node)
     return QRect(x, y, width, height);
 }
 
-bool AccessibilityTree::is_selected(const AccessibleNode& node)
+bool AccessibilityTree::has_state(const AccessibleNode& node, int state)
 {
     const QDBusMessage reply = bus_.call(
         QDBusMessage::createMethodCall(node.service, node.path, ACCESSIBLE, QStringLiteral("GetState")), QDBus::Block,
@@ -141,5 +146,5 @@ bool AccessibilityTree::is_selected(const AccessibleNode& node)
     // Two 32-bit words of state bits.
     QList<quint32> words;
     reply.arguments().first().value<QDBusArgument>() >> words;
-    return words.size() == 2 && (words[STATE_SELECTED / 32] & (1u << (STATE_SELECTED % 32))) != 0;
+    return words.size() == 2 && (words[state / 32] & (1u << (state % 32))) != 0;
 }

@@ -108,16 +108,35 @@ quint64 UserProgram::tray_icon_window() const
     }
     if (!strip.isValid())
         return 0;
+    for (const quint64 window : all_windows()) {
+        if (x11_is_viewable(window) && strip.contains(x11_geometry(window)))
+            return window;
+    }
+    return 0;
+}
+
+QList<quint64> UserProgram::popup_windows() const
+{
+    QList<quint64> popups;
+    for (const quint64 window : all_windows()) {
+        if (x11_is_viewable(window) && x11_is_override_redirect(window))
+            popups.append(window);
+    }
+    return popups;
+}
+
+QList<quint64> UserProgram::all_windows() const
+{
     QProcess search;
     search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
                                              QString::number(pid()), QStringLiteral("--name"), QString()});
     search.waitForFinished(10000);
+    QList<quint64> windows;
     for (const QByteArray& line : search.readAllStandardOutput().split('\n')) {
-        const quint64 window = line.trimmed().toULongLong();
-        if (window != 0 && x11_is_viewable(window) && strip.contains(x11_geometry(window)))
-            return window;
+        if (const quint64 window = line.trimmed().toULongLong(); window != 0)
+            windows.append(window);
     }
-    return 0;
+    return windows;
 }
 
 QString UserProgram::autostart_entry_path() const

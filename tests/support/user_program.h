@@ -36,10 +36,14 @@ public:
     QList<quint64> dialog_windows() const;
     // The tray icon: the program's shown window inside the tray's strip; 0 when there is none.
     quint64 tray_icon_window() const;
+    // The program's shown windows that bypass the window manager: an open menu.
+    QList<quint64> popup_windows() const;
 
     QString autostart_entry_path() const;
 
 private:
+    QList<quint64> all_windows() const;
+
     const TempSettingsDir& dir_;
     QString config_home_;
     QString working_dir_;

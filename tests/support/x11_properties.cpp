@@ -51,6 +51,38 @@ bool x11_is_viewable(quint64 window)
     return run(QStringLiteral("xwininfo"), window_arguments(window)).contains(QLatin1String("Map State: IsViewable"));
 }
 
+bool x11_is_override_redirect(quint64 window)
+{
+    return run(QStringLiteral("xwininfo"), window_arguments(window))
+        .contains(QLatin1String("Override Redirect State: yes"));
+}
+
+QList<QSize> x11_icon_sizes(quint64 window)
+{
+    // As numbers: xprop draws small icons as text and leaves large ones out.
+    const QString output = run(QStringLiteral("xprop"), window_arguments(window)
+                                                            + QStringList{QStringLiteral("-notype"), QStringLiteral("-f"),
+                                                                          QStringLiteral("_NET_WM_ICON"),
+                                                                          QStringLiteral("32c"),
+                                                                          QStringLiteral("_NET_WM_ICON")});
+    const qsizetype equals = output.indexOf(QLatin1String(" = "));
+    QList<QSize> sizes;
+    if (equals < 0)
+        return sizes;
+    // Each picture: its width, its height, then width x height pixels.
+    const QStringList numbers = output.mid(equals + 3).trimmed().split(QStringLiteral(", "));
+    qsizetype at = 0;
+    while (at + 1 < numbers.size()) {
+        const int width = numbers[at].toInt();
+        const int height = numbers[at + 1].toInt();
+        if (width <= 0 || height <= 0)
+            break;
+        sizes.append(QSize(width, height));
+        at += 2 + qsizetype(width) * height;
+    }
+    return sizes;
+}
+
 QRect x11_geometry(quint64 window)
 {
     const QString info = run(QStringLiteral("xwininfo"), window_arguments(window));

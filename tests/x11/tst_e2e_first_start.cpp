@@ -1,4 +1,5 @@
 #include "support/accessibility_tree.h"
+#include "support/desktop_user.h"
 #include "support/temp_settings_dir.h"
 #include "support/user_program.h"
 #include "support/x11_desktop.h"
@@ -27,16 +28,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-// The text of the program's first label, as a screen reader reads it.
-QString overlay_text(AccessibilityTree& tree, qint64 pid)
-{
-    for (const AccessibleNode& node : tree.nodes_of(pid)) {
-        if (node.role == QLatin1String("label"))
-            return node.name;
-    }
-    return {};
-}
-
 } // namespace
 
 // The program as a user first meets it, without a settings file, on a desktop with a window
@@ -64,7 +55,7 @@ void TestFirstStart::initTestCase()
     QVERIFY(desktop.start_tray());
     // The tray's strip is outside the work area, so the corner is not the screen's corner.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QTRY_VERIFY_WITH_TIMEOUT(x11_work_area().isValid() && x11_work_area().height() < screen.height(), 20000);
+    QVERIFY(wait_until([&] { return x11_work_area().isValid() && x11_work_area().height() < screen.height(); }, 20000));
 }
 
 void TestFirstStart::one_overlay_in_the_work_area_corner_and_the_file_written()
@@ -74,31 +65,35 @@ void TestFirstStart::one_overlay_in_the_work_area_corner_and_the_file_written()
     UserProgram program(dir);
     QVERIFY(program.start());
 
-    QTRY_COMPARE_WITH_TIMEOUT(program.overlay_windows().size(), 1, 30000);
+    QVERIFY(wait_until([&] { return program.overlay_windows().size() == 1; }, 30000));
     const quint64 overlay = program.overlay_windows().first();
     const QRect work = x11_work_area();
     // Bottom-right with 20 pixels to the work area's right and bottom edges; the panel sizes
     // itself to its text first, so the place is waited for.
-    QTRY_VERIFY_WITH_TIMEOUT(
+    const bool in_corner = wait_until(
         [&] {
             const QRect placed = x11_geometry(overlay);
             return placed.x() + placed.width() == work.x() + work.width() - 20
                    && placed.y() + placed.height() == work.y() + work.height() - 20;
-        }(),
+        },
         20000);
     const QRect placed = x11_geometry(overlay);
+    QVERIFY2(in_corner, qPrintable(QString("panel at %1,%2 %3x%4 in the work area %5,%6 %7x%8")
+                                       .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                       .arg(work.x()).arg(work.y()).arg(work.width()).arg(work.height())));
     QVERIFY2(placed.width() >= 160 && placed.height() >= 40, qPrintable(QString("%1x%2").arg(placed.width()).arg(placed.height())));
 
     // It shows the default clock: the label "日本", a date and the time with seconds.
     AccessibilityTree tree;
     QVERIFY(tree.connected());
     QString text;
-    QTRY_VERIFY_WITH_TIMEOUT(!(text = overlay_text(tree, program.pid())).isEmpty(), 30000);
+    QVERIFY(wait_until([&] { return !(text = overlay_text(tree, program)).isEmpty(); }, 30000));
+    QCOMPARE(overlay_texts(tree, program).size(), 1);
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("^日本\\n\\d{4}/\\d\\d/\\d\\d \\(.\\)\\n\\d\\d:\\d\\d:\\d\\d$"))),
              qPrintable(text));
 
     // The first start wrote the defaults with a client id of its own.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.settings_file()).size() > 0, 20000);
+    QVERIFY(wait_until([&] { return QFileInfo(dir.settings_file()).size() > 0; }, 20000));
     const nlohmann::ordered_json stored = nlohmann::ordered_json::parse(dir.read_settings().toStdString(), nullptr, false);
     QVERIFY(stored.is_object());
     QCOMPARE(QString::fromStdString(stored.value("monitor", "")), QString("primary"));
@@ -112,10 +107,10 @@ void TestFirstStart::click_on_the_overlay_reaches_the_window_beneath()
     TempSettingsDir dir;
     UserProgram program(dir);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.overlay_windows().size(), 1, 30000);
+    QVERIFY(wait_until([&] { return program.overlay_windows().size() == 1; }, 30000));
     const quint64 overlay = program.overlay_windows().first();
     const QRect work = x11_work_area();
-    QTRY_VERIFY_WITH_TIMEOUT(x11_geometry(overlay).bottom() == work.bottom() - 20, 20000);
+    QVERIFY(wait_until([&] { return x11_geometry(overlay).bottom() == work.bottom() - 20; }, 20000));
     const QRect panel = x11_geometry(overlay);
 
     // A window of another program lies under the whole panel; the panel stays above it.
@@ -123,9 +118,12 @@ void TestFirstStart::click_on_the_overlay_reaches_the_window_beneath()
     beneath.setGeometry(panel.adjusted(-40, -40, 0, 0));
     beneath.show();
     QVERIFY(QTest::qWaitForWindowExposed(&beneath));
-    QTRY_VERIFY_WITH_TIMEOUT(x11_windows(0, "_NET_CLIENT_LIST_STACKING").indexOf(overlay)
-                                 > x11_windows(0, "_NET_CLIENT_LIST_STACKING").indexOf(beneath.winId()),
-                             10000);
+    QVERIFY(wait_until(
+        [&] {
+            const QList<quint64> stacking = x11_windows(0, "_NET_CLIENT_LIST_STACKING");
+            return stacking.contains(beneath.winId()) && stacking.indexOf(overlay) > stacking.indexOf(beneath.winId());
+        },
+        10000));
     QVERIFY(x11_is_viewable(overlay));
 
     QVERIFY(x11_click_at(panel.center()));
@@ -141,8 +139,8 @@ void TestFirstStart::second_start_ends_at_once_and_the_first_runs_on()
     TempSettingsDir dir;
     UserProgram first(dir);
     QVERIFY(first.start());
-    QTRY_COMPARE_WITH_TIMEOUT(first.overlay_windows().size(), 1, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.settings_file()).size() > 0, 20000);
+    QVERIFY(wait_until([&] { return first.overlay_windows().size() == 1; }, 30000));
+    QVERIFY(wait_until([&] { return QFileInfo(dir.settings_file()).size() > 0; }, 20000));
     const QByteArray settings = dir.read_settings();
 
     UserProgram second(dir);
