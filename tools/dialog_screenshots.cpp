@@ -25,6 +25,8 @@ public:
     void adopt_announcements(const nlohmann::ordered_json&, const nlohmann::ordered_json&) override {}
     QString settings_path() const override { return {}; }
     void update_autostart(bool) override {}
+    // No service to ask: the announcement box stays as the settings leave it.
+    void start_announcement_fetch(QObject*, AnnouncementsDelivery) override {}
 };
 
 // A display record that shows every kind of row: a custom zone with its stepper, a long label,

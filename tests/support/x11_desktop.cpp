@@ -36,6 +36,7 @@ bool wait_for(const std::function<bool()>& condition, int timeout_ms)
 
 X11Desktop::~X11Desktop()
 {
+    stop(compositor_);
     stop(tray_);
     stop(window_manager_);
 }
@@ -64,6 +65,14 @@ bool X11Desktop::start_tray()
 {
     tray_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                            QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                           QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32")});
+                                           QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
+                                           QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
+                                           QStringLiteral("--SetDockType"), QStringLiteral("true")});
     return tray_.waitForStarted(10000);
+}
+
+bool X11Desktop::start_compositor()
+{
+    compositor_.start(QStringLiteral("xcompmgr"), {});
+    return compositor_.waitForStarted(10000);
 }

@@ -1,0 +1,63 @@
+# Install rules and packages. Linux: the program in bin, its data files in share/veltrino (where
+# the packaged build's resource lookup finds them), a desktop entry and hicolor icons; CPack builds
+# a Debian package (cpack -G DEB). Windows: the data files beside the executable (the packaged
+# Windows build reads them there), Qt deployed into the same folder, and an installer or a zip.
+
+set(VELTRINO_PACKAGE_CONTACT "Veltrino maintainers <maintainers@veltrino.invalid>" CACHE STRING
+    "Maintainer named in the packages")
+
+install(TARGETS veltrino RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(WIN32)
+    install(FILES resources/icon.ico resources/icon.png DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Qt's libraries and plugins next to the executable (windeployqt, run by Qt's deploy script).
+    # A cross build from Linux has no windeployqt to run; tools/windows/build.sh deploys there.
+    if(NOT CMAKE_CROSSCOMPILING)
+        if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
+            qt_generate_deploy_app_script(TARGET veltrino OUTPUT_SCRIPT veltrino_deploy_script NO_TRANSLATIONS)
+        else()
+            qt_generate_deploy_app_script(TARGET veltrino FILENAME_VARIABLE veltrino_deploy_script)
+        endif()
+        install(SCRIPT ${veltrino_deploy_script})
+    endif()
+
+    set(CPACK_GENERATOR NSIS ZIP)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "Veltrino")
+    set(CPACK_NSIS_DISPLAY_NAME "Veltrino")
+    set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/resources/icon.ico")
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}/veltrino.exe")
+    # A Start menu entry; autostart at logon is the program's own setting.
+    set(CPACK_PACKAGE_EXECUTABLES veltrino "Veltrino")
+    set(CPACK_NSIS_URL_INFO_ABOUT "${VELTRINO_HOME_URL}")
+else()
+    install(FILES resources/icon.ico resources/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrino)
+    install(FILES resources/veltrino.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(size 16 32 48)
+        install(FILES resources/hicolor/${size}x${size}/veltrino.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    install(FILES resources/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
+            RENAME veltrino.png)
+
+    set(CPACK_GENERATOR DEB)
+    # The package installs where this tree was configured to, so the data directory compiled
+    # into the program (VELTRINO_DATA_DIR) is the one the package fills.
+    set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    # The Qt libraries the program links, read from the executable by dpkg-shlibdeps.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # The clock labels and menus use Japanese text and emoji.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-color-emoji")
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELTRINO_HOME_URL}")
+endif()
+
+set(CPACK_PACKAGE_NAME veltrino)
+set(CPACK_PACKAGE_VENDOR "Veltrino")
+set(CPACK_PACKAGE_CONTACT "${VELTRINO_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop clock overlay with world clocks and calendar countdowns")
+set(CPACK_PACKAGE_DESCRIPTION "Small translucent, click-through panels in a corner of one display or of \
+every display, with up to five clocks and countdowns to the next events of an iCal feed. It lives \
+in the notification area, where its menu opens the settings.")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
