@@ -31,9 +31,12 @@ MonitorSettings five_clocks_with_countdown()
 
 QList<CalendarEvent> some_events()
 {
-    return {CalendarEvent{"ended", NOW - 2h, NOW - 1h},   CalendarEvent{"朝会", NOW - 10min, NOW + 20min},
-            CalendarEvent{"会議", NOW + 10min, NOW + 1h}, CalendarEvent{"<レビュー>", NOW + 10min, NOW + 1h},
-            CalendarEvent{"打合せ", NOW + 3h, NOW + 4h},  CalendarEvent{"later", NOW + 30h, NOW + 31h}};
+    return {CalendarEvent{"ended", NOW - 2h, NOW - 1h},
+            CalendarEvent{"朝会", NOW - 10min, NOW + 20min},
+            CalendarEvent{"会議", NOW + 10min, NOW + 1h},
+            CalendarEvent{"<レビュー>", NOW + 10min, NOW + 1h},
+            CalendarEvent{"打合せ", NOW + 3h, NOW + 4h},
+            CalendarEvent{"later", NOW + 30h, NOW + 31h}};
 }
 
 } // namespace

@@ -28,7 +28,8 @@ void BenchClockWindow::update_time_unchanged()
     FakeClockHost host;
     host.settings["monitors"]["0"] = ordered_json{{"show_seconds", false}};
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         window.update_time();
     }
 }
@@ -40,7 +41,8 @@ void BenchClockWindow::update_time_changed()
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     ordered_json& label = host.settings["monitors"]["0"]["clocks"][0]["label"];
     int tick = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         label = (++tick % 2) ? "東京" : "大阪";
         window.update_time();
     }

@@ -46,12 +46,18 @@ int main(int argc, char** argv)
     CalendarFetchThread worker(settings, options);
     QElapsedTimer clock;
     QObject::connect(
-        &worker, &CalendarFetchThread::events_updated, &app,
+        &worker,
+        &CalendarFetchThread::events_updated,
+        &app,
         [&](const EventsByMonitor& events) {
             const qint64 elapsed = clock.elapsed();
-            std::fprintf(stderr, "events: %lld  time: %lld ms  rss before: %.0f MB  rss now: %.0f MB  peak: %.0f MB\n",
+            std::fprintf(stderr,
+                         "events: %lld  time: %lld ms  rss before: %.0f MB  rss now: %.0f MB  peak: %.0f MB\n",
                          static_cast<long long>(events.value(QStringLiteral("0")).size()),
-                         static_cast<long long>(elapsed), before, memory_mb("VmRSS"), memory_mb("VmHWM"));
+                         static_cast<long long>(elapsed),
+                         before,
+                         memory_mb("VmRSS"),
+                         memory_mb("VmHWM"));
             QCoreApplication::quit();
         },
         Qt::QueuedConnection);

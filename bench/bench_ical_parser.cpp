@@ -63,14 +63,17 @@ QByteArray make_feed(int events, sys_days first_day)
         }
         feed += "DTSTAMP:20240101T000000Z\r\nUID:bench-" + QByteArray::number(i) + "-a1b2c3d4e5f6@example.com\r\n";
         feed += "CREATED:20231201T000000Z\r\nLAST-MODIFIED:20231215T093000Z\r\n";
-        append_folded(feed, "DESCRIPTION:定例の打ち合わせです。議題は前日までに共有ドキュメントへ追記してください。\\n"
-                            "Join online: https://meet.example.com/abc-defg-hij?pwd=0123456789abcdef\\n"
-                            "Dial-in: +81 3-1234-5678 PIN 246 813 579#\\nAgenda:\\n- Status\\, risks\\n- Next steps");
-        append_folded(feed, "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE;"
-                            "CN=Sato Hanako;X-NUM-GUESTS=0:mailto:hanako.sato@example.com");
+        append_folded(feed,
+                      "DESCRIPTION:定例の打ち合わせです。議題は前日までに共有ドキュメントへ追記してください。\\n"
+                      "Join online: https://meet.example.com/abc-defg-hij?pwd=0123456789abcdef\\n"
+                      "Dial-in: +81 3-1234-5678 PIN 246 813 579#\\nAgenda:\\n- Status\\, risks\\n- Next steps");
+        append_folded(feed,
+                      "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE;"
+                      "CN=Sato Hanako;X-NUM-GUESTS=0:mailto:hanako.sato@example.com");
         feed += "ORGANIZER;CN=Suzuki Taro:mailto:taro.suzuki@example.com\r\nCLASS:PUBLIC\r\nPRIORITY:5\r\n";
-        append_folded(feed, "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=OPT-PARTICIPANT;PARTSTAT=ACCEPTED;"
-                            "CN=Takahashi Jiro;X-NUM-GUESTS=0:mailto:jiro.takahashi@example.com");
+        append_folded(feed,
+                      "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=OPT-PARTICIPANT;PARTSTAT=ACCEPTED;"
+                      "CN=Takahashi Jiro;X-NUM-GUESTS=0:mailto:jiro.takahashi@example.com");
         feed += "LOCATION:本社 3F 会議室A\\, オンライン\r\nSEQUENCE:0\r\nSTATUS:CONFIRMED\r\n";
         feed += "SUMMARY;LANGUAGE=ja:週次定例 #" + QByteArray::number(i) + "\r\nTRANSP:OPAQUE\r\n";
         feed += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:This is an event reminder\r\n"
@@ -98,8 +101,16 @@ int main()
     const sys_days today = floor<days>(system_clock::now());
     const system_clock::time_point now = today;
     const QTimeZone tokyo("Asia/Tokyo");
-    std::printf("%8s %8s | %9s %8s | %10s %8s | %10s %8s | %7s\n", "events", "MB", "decode ms", "MB/s", "text ms",
-                "MB/s", "bytes ms", "MB/s", "found");
+    std::printf("%8s %8s | %9s %8s | %10s %8s | %10s %8s | %7s\n",
+                "events",
+                "MB",
+                "decode ms",
+                "MB/s",
+                "text ms",
+                "MB/s",
+                "bytes ms",
+                "MB/s",
+                "found");
     for (const int events : {1000, 10000, 100000}) {
         const QByteArray feed = make_feed(events, today + days{1});
         const double megabytes = static_cast<double>(feed.size()) / 1e6;
@@ -126,8 +137,15 @@ int main()
         const double decode = median(decode_times);
         const double text = median(text_times);
         const double bytes = median(bytes_times);
-        std::printf("%8d %8.1f | %9.2f %8.0f | %10.2f %8.0f | %10.2f %8.0f | %7lld\n", events, megabytes, decode,
-                    megabytes / decode * 1000, text, megabytes / text * 1000, bytes, megabytes / bytes * 1000,
+        std::printf("%8d %8.1f | %9.2f %8.0f | %10.2f %8.0f | %10.2f %8.0f | %7lld\n",
+                    events,
+                    megabytes,
+                    decode,
+                    megabytes / decode * 1000,
+                    text,
+                    megabytes / text * 1000,
+                    bytes,
+                    megabytes / bytes * 1000,
                     static_cast<long long>(found));
     }
     std::printf("median of %d rounds each; text ms is the parse of decoded text, bytes ms decode and parse\n", ROUNDS);

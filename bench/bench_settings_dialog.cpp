@@ -70,7 +70,8 @@ int main(int argc, char** argv)
     }
     ClockManager manager(path);
     QTest::qWait(500);
-    std::printf("screens: %lld, overlays: %lld\n", static_cast<long long>(QGuiApplication::screens().size()),
+    std::printf("screens: %lld, overlays: %lld\n",
+                static_cast<long long>(QGuiApplication::screens().size()),
                 static_cast<long long>(manager.overlay_windows().size()));
 
     constexpr int RUNS = 40;
@@ -104,7 +105,11 @@ int main(int argc, char** argv)
         const long long dirty2 = proc_kib("/proc/self/smaps_rollup", "Private_Dirty");
         std::printf("run %2d: built and shown %.1f ms, first frame %.1f ms; RSS %lld KiB, private dirty %lld KiB "
                     "after closing\n",
-                    run, shown, painted, rss2, dirty2);
+                    run,
+                    shown,
+                    painted,
+                    rss2,
+                    dirty2);
         if (run == 0) {
             rss_before = rss0;
             dirty_before = dirty0;
@@ -117,13 +122,20 @@ int main(int argc, char** argv)
         dirty_closed = dirty2;
     }
     std::printf("first open: shown %.1f ms, first frame %.1f ms\n", shown_ms.front(), painted_ms.front());
-    std::printf("median of %d: shown %.1f ms, first frame %.1f ms; worst first frame %.1f ms\n", RUNS,
-                median(shown_ms), median(painted_ms), *std::max_element(painted_ms.begin(), painted_ms.end()));
+    std::printf("median of %d: shown %.1f ms, first frame %.1f ms; worst first frame %.1f ms\n",
+                RUNS,
+                median(shown_ms),
+                median(painted_ms),
+                *std::max_element(painted_ms.begin(), painted_ms.end()));
     std::printf("memory: before first open RSS %lld KiB, private dirty %lld KiB\n", rss_before, dirty_before);
     std::printf("memory: first open added RSS %lld KiB, private dirty %lld KiB\n", rss_first, dirty_first);
     std::printf("memory: last open added RSS %lld KiB, private dirty %lld KiB\n", rss_open, dirty_open);
-    std::printf("memory: after %d opens and closes RSS %lld KiB (+%lld), private dirty %lld KiB (+%lld)\n", RUNS,
-                rss_closed, rss_closed - rss_before, dirty_closed, dirty_closed - dirty_before);
+    std::printf("memory: after %d opens and closes RSS %lld KiB (+%lld), private dirty %lld KiB (+%lld)\n",
+                RUNS,
+                rss_closed,
+                rss_closed - rss_before,
+                dirty_closed,
+                dirty_closed - dirty_before);
     manager.shutdown();
     return 0;
 }

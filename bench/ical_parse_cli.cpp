@@ -12,9 +12,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QTimeZone>
 #include <QFile>
 #include <QString>
+#include <QTimeZone>
 
 #include <chrono>
 #include <cstdio>
@@ -78,24 +78,19 @@ int main(int argc, char** argv)
     const steady_clock::time_point start = steady_clock::now();
     qsizetype count = 0;
     switch (mode) {
-    case Mode::Parse:
-        count = parse_ical_utf8(bytes, now, zone).size();
-        break;
-    case Mode::ParseViaText:
-        count = parse_ical_text(decode_utf8_replacing(bytes), now, zone).size();
-        break;
-    case Mode::Decode:
-        count = decode_utf8_replacing(bytes).size();
-        break;
-    case Mode::QtDecode:
-        count = QString::fromUtf8(bytes).size();
-        break;
+    case Mode::Parse: count = parse_ical_utf8(bytes, now, zone).size(); break;
+    case Mode::ParseViaText: count = parse_ical_text(decode_utf8_replacing(bytes), now, zone).size(); break;
+    case Mode::Decode: count = decode_utf8_replacing(bytes).size(); break;
+    case Mode::QtDecode: count = QString::fromUtf8(bytes).size(); break;
     }
     const double total_ms = duration<double, std::milli>(steady_clock::now() - start).count();
 
     static constexpr const char* MODE_NAMES[] = {"parse", "parse-via-text", "decode", "qt-decode"};
     std::printf("{\"tool\":\"veltrino\",\"mode\":\"%s\",\"bytes\":%lld,\"%s\":%lld,\"total_ms\":%.3f}\n",
-                MODE_NAMES[static_cast<int>(mode)], static_cast<long long>(bytes.size()),
-                mode <= Mode::ParseViaText ? "events" : "units", static_cast<long long>(count), total_ms);
+                MODE_NAMES[static_cast<int>(mode)],
+                static_cast<long long>(bytes.size()),
+                mode <= Mode::ParseViaText ? "events" : "units",
+                static_cast<long long>(count),
+                total_ms);
     return 0;
 }

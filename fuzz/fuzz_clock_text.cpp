@@ -20,13 +20,13 @@ namespace {
 
 // The system clock and the parser stay within these.
 constexpr long long EARLIEST = -62'135'596'800; // 0001-01-01
-constexpr long long LATEST = 253'402'300'799;   // 9999-12-31 23:59:59
-constexpr long long NOW_EARLIEST = 0;           // 1970
+constexpr long long LATEST = 253'402'300'799; // 9999-12-31 23:59:59
+constexpr long long NOW_EARLIEST = 0; // 1970
 constexpr long long NOW_LATEST = 7'258'118'400; // 2200
 constexpr long long MOST_OFFSET = 14 * 3600;
 
-long long read_clamped(const ordered_json& record, std::string_view key, long long fallback, long long low,
-                       long long high)
+long long
+read_clamped(const ordered_json& record, std::string_view key, long long fallback, long long low, long long high)
 {
     const ordered_json* value = find_value(record, key);
     const std::optional<long long> number = value ? read_whole_number(*value) : std::nullopt;
@@ -54,8 +54,8 @@ QList<CalendarEvent> read_events(const ordered_json& record, sys_seconds now)
         };
         events.append({read_text(entry[0]), instant(entry[1]), instant(entry[2])});
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
+    std::stable_sort(
+        events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
     return events;
 }
 
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Read as the program reads its file, nesting limit included.
-    const std::optional<ordered_json> object =
-        parse_settings_object(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::optional<ordered_json> object
+        = parse_settings_object(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!object)
         return 0;
     const ordered_json& raw = *object;

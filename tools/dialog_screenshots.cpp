@@ -21,12 +21,23 @@ namespace {
 class NoHost : public SettingsHost
 {
 public:
-    void apply_preview(const AppSettings&) override {}
-    void adopt_announcements(const nlohmann::ordered_json&, const nlohmann::ordered_json&) override {}
-    QString settings_path() const override { return {}; }
-    void update_autostart(bool) override {}
+    void apply_preview(const AppSettings&) override
+    {
+    }
+    void adopt_announcements(const nlohmann::ordered_json&, const nlohmann::ordered_json&) override
+    {
+    }
+    QString settings_path() const override
+    {
+        return {};
+    }
+    void update_autostart(bool) override
+    {
+    }
     // No service to ask: the announcement box stays as the settings leave it.
-    void start_announcement_fetch(QObject*, AnnouncementsDelivery) override {}
+    void start_announcement_fetch(QObject*, AnnouncementsDelivery) override
+    {
+    }
 };
 
 // A display record that shows every kind of row: a custom zone with its stepper, a long label,
@@ -37,7 +48,8 @@ MonitorSettings sample_record()
     MonitorSettings record = DEFAULT_MONITOR_SETTINGS;
     record["clocks"] = ordered_json::array({
         ordered_json{{"label", "日本"}, {"timezone", "local"}, {"offset_hours", 0}, {"show_date", true}},
-        ordered_json{{"label", "New York"}, {"timezone", "America/New_York"}, {"offset_hours", 0}, {"show_date", false}},
+        ordered_json{
+            {"label", "New York"}, {"timezone", "America/New_York"}, {"offset_hours", 0}, {"show_date", false}},
         ordered_json{{"label", "基地"}, {"timezone", "custom"}, {"offset_hours", -5}, {"show_date", true}},
     });
     record["enable_countdown"] = true;

@@ -98,8 +98,7 @@ void update_autostart_registry(bool enable)
     const bool packaged = VELTRINO_PACKAGED;
     if (!packaged)
         return;
-    const QString config_home =
-        autostart_config_home(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    const QString config_home = autostart_config_home(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     update_autostart_entry(enable, packaged, QCoreApplication::applicationFilePath(), config_home);
 }
 

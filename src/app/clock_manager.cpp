@@ -8,9 +8,9 @@
 #include "online/announcements.h"
 #include "online/background_tasks.h"
 #include "overlay/clock_window.h"
+#include "overlay/tick_schedule.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
-#include "overlay/tick_schedule.h"
 #include "settings/settings_store.h"
 #include "ui/settings_dialog.h"
 
@@ -57,7 +57,10 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
     connect(&ga4_timer, &QTimer::timeout, this, [this] { send_ga4_event(QStringLiteral("app_ping")); });
     ga4_timer.start(USAGE_PING_INTERVAL);
     cal_thread = std::make_unique<CalendarFetchThread>(settings);
-    connect(cal_thread.get(), &CalendarFetchThread::events_updated, this, &ClockManager::on_events_updated,
+    connect(cal_thread.get(),
+            &CalendarFetchThread::events_updated,
+            this,
+            &ClockManager::on_events_updated,
             Qt::QueuedConnection);
     cal_thread->start();
     apply_preview(settings);
@@ -243,8 +246,8 @@ void ClockManager::update_autostart(bool enable)
 
 void ClockManager::start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done)
 {
-    fetch_announcements_in_background(*background, announcements_request_url(online_services.announcements), receiver,
-                                      std::move(done));
+    fetch_announcements_in_background(
+        *background, announcements_request_url(online_services.announcements), receiver, std::move(done));
 }
 
 void ClockManager::setup_tray_icon()

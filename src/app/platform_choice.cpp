@@ -1,7 +1,9 @@
 #include "app/platform_choice.h"
 
-QByteArray preferred_platform(const QStringList& arguments, const QByteArray& qpa_platform,
-                              const QByteArray& wayland_display, const QByteArray& session_type)
+QByteArray preferred_platform(const QStringList& arguments,
+                              const QByteArray& qpa_platform,
+                              const QByteArray& wayland_display,
+                              const QByteArray& session_type)
 {
     if (!qpa_platform.isEmpty())
         return {};
@@ -20,8 +22,8 @@ void choose_platform(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QByteArray platform = preferred_platform(arguments, qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"),
-                                                   qgetenv("XDG_SESSION_TYPE"));
+    const QByteArray platform = preferred_platform(
+        arguments, qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 }

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-QString resource_directory(bool packaged, bool windows, const QString& exe_dir, const QString& data_dir,
+QString resource_directory(bool packaged,
+                           bool windows,
+                           const QString& exe_dir,
+                           const QString& data_dir,
                            const QString& working_dir)
 {
     if (!packaged)
@@ -26,7 +29,7 @@ QString get_resource_path(const QString& name)
     const bool packaged = VELTRINO_PACKAGED;
     // Only a packaged run needs the executable's location (and so an application object).
     const QString exe_dir = packaged ? QCoreApplication::applicationDirPath() : QString();
-    const QString dir = resource_directory(packaged, windows, exe_dir, QStringLiteral(VELTRINO_DATA_DIR),
-                                           QDir::currentPath());
+    const QString dir
+        = resource_directory(packaged, windows, exe_dir, QStringLiteral(VELTRINO_DATA_DIR), QDir::currentPath());
     return QDir(dir).filePath(name);
 }

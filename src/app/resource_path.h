@@ -6,7 +6,10 @@
 // executable's directory. Packaged elsewhere: <exe dir>/../share/veltrino when that directory
 // exists, so a relocated install still finds its files, else the install's data directory.
 // A development run: the working directory, which must be absolute.
-QString resource_directory(bool packaged, bool windows, const QString& exe_dir, const QString& data_dir,
+QString resource_directory(bool packaged,
+                           bool windows,
+                           const QString& exe_dir,
+                           const QString& data_dir,
                            const QString& working_dir);
 
 // The resource directory joined with name; the file need not exist.

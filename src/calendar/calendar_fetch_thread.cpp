@@ -58,7 +58,8 @@ QString rewrite_webcal(const QString& url)
     return url;
 }
 
-CalendarFetchThread::CalendarFetchThread(const AppSettings& initial_settings, CalendarFetchOptions fetch_options,
+CalendarFetchThread::CalendarFetchThread(const AppSettings& initial_settings,
+                                         CalendarFetchOptions fetch_options,
                                          QObject* parent)
     : QThread(parent)
     , settings(initial_settings)
@@ -141,8 +142,9 @@ void CalendarFetchThread::run()
                     if (!error.isEmpty())
                         print_diagnostic(QStringLiteral("iCal fetch error on monitor %1: %2").arg(display, error));
                 }
-                std::stable_sort(events.begin(), events.end(),
-                                 [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
+                std::stable_sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
+                    return a.start < b.start;
+                });
                 all_events.insert(display, events);
                 last_fetch.insert(display, pass_time);
                 fetched = true;
@@ -154,8 +156,10 @@ void CalendarFetchThread::run()
     }
 }
 
-QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network, const QString& display,
-                                                       const QString& url, QString& error)
+QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network,
+                                                       const QString& display,
+                                                       const QString& url,
+                                                       QString& error)
 {
     try {
         HttpRequest request;
@@ -183,8 +187,8 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
 void CalendarFetchThread::sleep_between_passes(bool until_woken)
 {
     QMutexLocker lock(&sleep_mutex);
-    const QDeadlineTimer deadline = until_woken ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                : QDeadlineTimer(options.pass_pause);
+    const QDeadlineTimer deadline
+        = until_woken ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(options.pass_pause);
     while (running && !need_fetch && !deadline.hasExpired())
         sleep_wake.wait(&sleep_mutex, deadline);
 }

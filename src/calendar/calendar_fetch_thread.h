@@ -26,7 +26,7 @@ inline constexpr const char* ICAL_USER_AGENT = "Mozilla/5.0 (Windows NT 10.0; Wi
 // and give the worker a clock of their own.
 struct CalendarFetchOptions
 {
-    std::chrono::milliseconds fetch_timeout = ICAL_FETCH_TIMEOUT;    // connecting, each wait for data
+    std::chrono::milliseconds fetch_timeout = ICAL_FETCH_TIMEOUT; // connecting, each wait for data
     std::chrono::milliseconds fetch_deadline = HTTP_DEFAULT_DEADLINE; // the whole download
     qint64 max_feed_bytes = HTTP_DEFAULT_MAX_BODY_BYTES;
     std::chrono::milliseconds pass_pause = ICAL_PASS_PAUSE;
@@ -58,7 +58,8 @@ class CalendarFetchThread final : public QThread
     Q_DISABLE_COPY_MOVE(CalendarFetchThread)
 
 public:
-    explicit CalendarFetchThread(const AppSettings& settings, CalendarFetchOptions options = {},
+    explicit CalendarFetchThread(const AppSettings& settings,
+                                 CalendarFetchOptions options = {},
                                  QObject* parent = nullptr);
     ~CalendarFetchThread() override;
 
@@ -77,8 +78,8 @@ protected:
 
 private:
     // Downloads and parses one feed; an empty error means the list is the feed's answer.
-    QList<CalendarEvent> fetch_events(QNetworkAccessManager& network, const QString& display, const QString& url,
-                                      QString& error);
+    QList<CalendarEvent>
+    fetch_events(QNetworkAccessManager& network, const QString& display, const QString& url, QString& error);
     // Waits out the pause, or with `until_woken` (no display counts down, so a pass has nothing
     // to do) until trigger_fetch or stop.
     void sleep_between_passes(bool until_woken);
@@ -86,12 +87,12 @@ private:
     QMutex settings_mutex;
     AppSettings settings;
     bool settings_changed = false; // guarded by settings_mutex
-    AppSettings pass_settings;     // worker thread only: copied from `settings` when they change
+    AppSettings pass_settings; // worker thread only: copied from `settings` when they change
     std::atomic<bool> running{true};
     std::atomic<bool> need_fetch{true};
     QMap<QString, long long> last_fetch; // worker thread only
-    EventsByMonitor all_events;          // worker thread only
-    FeedCache feed_cache;                // worker thread only
+    EventsByMonitor all_events; // worker thread only
+    FeedCache feed_cache; // worker thread only
 
     const CalendarFetchOptions options;
     std::atomic<bool> stop_requested{false}; // aborts a download in flight

@@ -65,8 +65,9 @@ std::vector<SortedAlert> sorted_alerts(const MonitorSettings& screen_settings)
             fail("alert threshold_sec is not a number");
         alerts.push_back({threshold->get<long double>(), &alert});
     }
-    std::stable_sort(alerts.begin(), alerts.end(),
-                     [](const SortedAlert& a, const SortedAlert& b) { return a.threshold > b.threshold; });
+    std::stable_sort(alerts.begin(), alerts.end(), [](const SortedAlert& a, const SortedAlert& b) {
+        return a.threshold > b.threshold;
+    });
     return alerts;
 }
 
@@ -78,7 +79,7 @@ QString two_digits(long long n)
 QString time_left_text(long long seconds)
 {
     return two_digits(seconds / 3600) + QLatin1Char(':') + two_digits(seconds % 3600 / 60) + QLatin1Char(':')
-        + two_digits(seconds % 60);
+           + two_digits(seconds % 60);
 }
 
 QString weight_declaration(bool bold)
@@ -86,7 +87,8 @@ QString weight_declaration(bool bold)
     return bold ? QStringLiteral("font-weight: bold;") : QStringLiteral("font-weight: normal;");
 }
 
-QString build_lines(const MonitorSettings& screen_settings, const QList<CalendarEvent>& events,
+QString build_lines(const MonitorSettings& screen_settings,
+                    const QList<CalendarEvent>& events,
                     std::chrono::system_clock::time_point now)
 {
     if (!screen_settings.is_object())
@@ -149,17 +151,17 @@ QString build_lines(const MonitorSettings& screen_settings, const QList<Calendar
                 .replace(QLatin1String("{countdown}"), time_left_text(left));
         }
         html += QLatin1String("<div style='color: ") + color + QLatin1String("; font-size: ") + size_text
-            + QLatin1String("px; ") + weight_declaration(bold) + QLatin1Char(' ')
-            + (i == 0 ? QString() : QStringLiteral("margin-top: 6px;")) + QLatin1String(" line-height: 1.2;'>") + text
-            + QLatin1String("</div>");
+                + QLatin1String("px; ") + weight_declaration(bold) + QLatin1Char(' ')
+                + (i == 0 ? QString() : QStringLiteral("margin-top: 6px;")) + QLatin1String(" line-height: 1.2;'>")
+                + text + QLatin1String("</div>");
     }
     return html;
 }
 
 } // namespace
 
-QList<CalendarEvent> filter_next_events(const QList<CalendarEvent>& events, long long max_slots,
-                                        std::chrono::system_clock::time_point now)
+QList<CalendarEvent>
+filter_next_events(const QList<CalendarEvent>& events, long long max_slots, std::chrono::system_clock::time_point now)
 {
     const Instant instant = split(now);
     QList<CalendarEvent> taken;
@@ -177,7 +179,8 @@ QList<CalendarEvent> filter_next_events(const QList<CalendarEvent>& events, long
     return taken;
 }
 
-QString countdown_html(const MonitorSettings& screen_settings, const QList<CalendarEvent>& events,
+QString countdown_html(const MonitorSettings& screen_settings,
+                       const QList<CalendarEvent>& events,
                        std::chrono::system_clock::time_point now)
 {
     try {

@@ -21,11 +21,14 @@ FeedCache::FeedCache(Parser custom)
 
 FeedCache::Fingerprint FeedCache::fingerprint(const QByteArray& body)
 {
-    return {body.size(), qHashBits(body.constData(), static_cast<std::size_t>(body.size()), FIRST_SEED),
+    return {body.size(),
+            qHashBits(body.constData(), static_cast<std::size_t>(body.size()), FIRST_SEED),
             qHashBits(body.constData(), static_cast<std::size_t>(body.size()), SECOND_SEED)};
 }
 
-QList<CalendarEvent> FeedCache::events(const QString& display, const QByteArray& body, system_clock::time_point now,
+QList<CalendarEvent> FeedCache::events(const QString& display,
+                                       const QByteArray& body,
+                                       system_clock::time_point now,
                                        const QTimeZone& local_zone)
 {
     const Fingerprint print = fingerprint(body);
@@ -44,4 +47,3 @@ QList<CalendarEvent> FeedCache::events(const QString& display, const QByteArray&
     entries.insert(display, Entry{print, local_zone.id(), now_seconds, parsed});
     return parsed;
 }
-

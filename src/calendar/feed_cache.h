@@ -27,14 +27,17 @@ class FeedCache
 {
 public:
     // A feed's bytes to events, as parse_ical_utf8(body, now, local_zone).
-    using Parser = std::function<QList<CalendarEvent>(const QByteArray& body, std::chrono::system_clock::time_point now,
+    using Parser = std::function<QList<CalendarEvent>(const QByteArray& body,
+                                                      std::chrono::system_clock::time_point now,
                                                       const QTimeZone& local_zone)>;
 
     // The default parser is parse_ical_utf8.
     explicit FeedCache(Parser custom = {});
 
-    QList<CalendarEvent> events(const QString& display, const QByteArray& body,
-                                std::chrono::system_clock::time_point now, const QTimeZone& local_zone);
+    QList<CalendarEvent> events(const QString& display,
+                                const QByteArray& body,
+                                std::chrono::system_clock::time_point now,
+                                const QTimeZone& local_zone);
 
 private:
     struct Fingerprint

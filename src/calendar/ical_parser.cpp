@@ -35,9 +35,7 @@ qsizetype find_text(QStringView haystack, qsizetype from, QStringView needle)
     const char16_t first = want[0];
     const char16_t last = want[length - 1];
     const qsizetype last_start = size - length;
-    const auto matches_at = [&](qsizetype at) {
-        return std::equal(want + 1, want + length - 1, text + at + 1);
-    };
+    const auto matches_at = [&](qsizetype at) { return std::equal(want + 1, want + length - 1, text + at + 1); };
 
     qsizetype i = from;
 #if defined(VELTRINO_SSE2)
@@ -68,7 +66,7 @@ qsizetype find_text(QStringView haystack, qsizetype from, QStringView needle)
 struct Property
 {
     QStringView parameters; // between the semicolon and the colon; empty without parameters
-    QStringView value;      // the rest of the line after the colon, untrimmed
+    QStringView value; // the rest of the line after the colon, untrimmed
 };
 
 QStringView rest_of_line(QStringView block, qsizetype from)
@@ -201,9 +199,9 @@ TimeReading read_time(QStringView property, const Property& found, bool needs_ti
     if (!date.month().ok())
         return invalid(property, u"month %1 is out of range"_s.arg(mo));
     if (!date.ok())
-        return invalid(property, u"day %1 is out of range for %2-%3"_s.arg(d)
-                                     .arg(y, 4, 10, QChar(u'0'))
-                                     .arg(mo, 2, 10, QChar(u'0')));
+        return invalid(
+            property,
+            u"day %1 is out of range for %2-%3"_s.arg(d).arg(y, 4, 10, QChar(u'0')).arg(mo, 2, 10, QChar(u'0')));
     if (h > 23)
         return invalid(property, u"hour %1 is out of range"_s.arg(h));
     if (mi > 59)
@@ -250,7 +248,9 @@ BlockReading read_block(QStringView block, sys_seconds now, IcalTimeResolver& zo
 // The first `needle` at or after `from`, reading on through the feed as needed, or -1 when the
 // rest of the feed holds none. Meanwhile the text is let go up to where the search has come, or
 // up to `keep` when that lies before.
-qsizetype find_in_feed(UnfoldedText& feed, qsizetype from, QStringView needle,
+qsizetype find_in_feed(UnfoldedText& feed,
+                       qsizetype from,
+                       QStringView needle,
                        qsizetype keep = std::numeric_limits<qsizetype>::max())
 {
     while (true) {
@@ -289,8 +289,8 @@ QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, const QTimeZ
             print_diagnostic(u"Parse VEVENT error: "_s + QString::fromLocal8Bit(error.what()));
         }
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
+    std::stable_sort(
+        events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
     return events;
 }
 

@@ -12,10 +12,10 @@
 // text order). `local_zone` is the machine's zone, applied at each event's date to times that
 // name no zone known here. A block with an impossible date or time is dropped with one "Parse
 // VEVENT error" diagnostic line; no text makes the whole call fail.
-QList<CalendarEvent> parse_ical_text(const QString& text, std::chrono::system_clock::time_point now,
-                                     const QTimeZone& local_zone);
+QList<CalendarEvent>
+parse_ical_text(const QString& text, std::chrono::system_clock::time_point now, const QTimeZone& local_zone);
 
 // The same for the raw bytes of a feed, decoded as decode_utf8_replacing does, without holding the
 // decoded text: only the part still being read is kept.
-QList<CalendarEvent> parse_ical_utf8(const QByteArray& bytes, std::chrono::system_clock::time_point now,
-                                     const QTimeZone& local_zone);
+QList<CalendarEvent>
+parse_ical_utf8(const QByteArray& bytes, std::chrono::system_clock::time_point now, const QTimeZone& local_zone);

@@ -29,8 +29,8 @@ bool is_plain_zone_id(QStringView id)
     QChar previous;
     for (const QChar c : id) {
         const char16_t u = c.unicode();
-        const bool plain = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'+' || u == u'-' || u == u'/';
+        const bool plain = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
+                           || u == u'+' || u == u'-' || u == u'/';
         if (!plain || (u == u'/' && previous == u'/'))
             return false;
         previous = c;

@@ -51,8 +51,8 @@ bool pass_line_end(const Unit* in, qsizetype size, qsizetype& pos)
 // Fills `out` with the unfolded text of in[pos...]; `copy_line` copies up to the next line end.
 // Stops with fewer than two units of room left, which a surrogate pair needs.
 template <typename Unit, typename CopyLine>
-qsizetype unfold(const Unit* in, qsizetype size, qsizetype& pos, char16_t* const out_begin, qsizetype room,
-                 CopyLine copy_line)
+qsizetype
+unfold(const Unit* in, qsizetype size, qsizetype& pos, char16_t* const out_begin, qsizetype room, CopyLine copy_line)
 {
     char16_t* out = out_begin;
     char16_t* const out_end = out_begin + room;

@@ -41,7 +41,10 @@ private:
 
     struct Free
     {
-        void operator()(char16_t* units) const { std::free(units); }
+        void operator()(char16_t* units) const
+        {
+            std::free(units);
+        }
     };
     std::unique_ptr<char16_t[], Free> buffer;
     qsizetype capacity = 0;

@@ -35,8 +35,8 @@ AnnouncementReply read_announcements_reply(const HttpResult& result)
     return reply;
 }
 
-std::optional<ordered_json> fetch_announcements(const QUrl& url, const CancelToken& cancel,
-                                                const AnnouncementFetchPolicy& policy)
+std::optional<ordered_json>
+fetch_announcements(const QUrl& url, const CancelToken& cancel, const AnnouncementFetchPolicy& policy)
 {
     // No service (a build or test without an address), or one that may never be requested.
     if (!check_web_url(url).isEmpty())
@@ -59,8 +59,11 @@ std::optional<ordered_json> fetch_announcements(const QUrl& url, const CancelTok
     return std::nullopt;
 }
 
-void fetch_announcements_in_background(BackgroundTasks& tasks, const QUrl& url, QObject* receiver,
-                                       AnnouncementsDelivery done, const AnnouncementFetchPolicy& policy)
+void fetch_announcements_in_background(BackgroundTasks& tasks,
+                                       const QUrl& url,
+                                       QObject* receiver,
+                                       AnnouncementsDelivery done,
+                                       const AnnouncementFetchPolicy& policy)
 {
     // Made here and read only on this thread; the task merely carries it.
     QPointer<QObject> guard(receiver);
@@ -72,5 +75,6 @@ void fetch_announcements_in_background(BackgroundTasks& tasks, const QUrl& url, 
         });
     });
     if (!started)
-        QMetaObject::invokeMethod(receiver, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
 }

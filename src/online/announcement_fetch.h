@@ -17,7 +17,7 @@ class QObject;
 // The announcements service, fixed when the program is built.
 struct AnnouncementService
 {
-    QString api_url;      // GAS_API_URL
+    QString api_url; // GAS_API_URL
     QString product_code; // PRODUCT_CODE
 };
 
@@ -35,7 +35,7 @@ QUrl announcements_request_url(const AnnouncementService& service);
 
 enum class AnnouncementReplyKind
 {
-    Failed,          // no answer, a status outside 200-299, not UTF-8 JSON, or `announcements` not a list
+    Failed, // no answer, a status outside 200-299, not UTF-8 JSON, or `announcements` not a list
     NoAnnouncements, // an answer without the member: the next attempt follows at once
     Announcements,
 };
@@ -54,8 +54,8 @@ AnnouncementReply read_announcements_reply(const HttpResult& result);
 // attempt failed or the fetch was cancelled. A failed attempt is followed by a pause, except
 // the last; an answer without announcements by the next attempt at once. An address that may
 // not be requested (not http(s), no host) fails at once.
-std::optional<nlohmann::ordered_json> fetch_announcements(const QUrl& url, const CancelToken& cancel,
-                                                          const AnnouncementFetchPolicy& policy = {});
+std::optional<nlohmann::ordered_json>
+fetch_announcements(const QUrl& url, const CancelToken& cancel, const AnnouncementFetchPolicy& policy = {});
 
 using AnnouncementsDelivery = std::function<void(std::optional<nlohmann::ordered_json>)>;
 
@@ -63,5 +63,8 @@ using AnnouncementsDelivery = std::function<void(std::optional<nlohmann::ordered
 // the owner's thread, but only while `receiver` still exists: a result that arrives after the
 // receiver is gone is dropped. When no task can start (the program is ending), `done` gets
 // nothing at once, queued.
-void fetch_announcements_in_background(BackgroundTasks& tasks, const QUrl& url, QObject* receiver,
-                                       AnnouncementsDelivery done, const AnnouncementFetchPolicy& policy = {});
+void fetch_announcements_in_background(BackgroundTasks& tasks,
+                                       const QUrl& url,
+                                       QObject* receiver,
+                                       AnnouncementsDelivery done,
+                                       const AnnouncementFetchPolicy& policy = {});

@@ -135,9 +135,8 @@ int unread_count(const AppSettings& settings)
         return 0;
     const QStringList marks = settings_marks(settings);
     const QList<AnnouncementView> shown = shown_announcements(*stored);
-    return static_cast<int>(std::count_if(shown.begin(), shown.end(), [&marks](const AnnouncementView& a) {
-        return !marks.contains(a.mark);
-    }));
+    return static_cast<int>(std::count_if(
+        shown.begin(), shown.end(), [&marks](const AnnouncementView& a) { return !marks.contains(a.mark); }));
 }
 
 bool add_read_mark(AppSettings& settings, const QString& mark)

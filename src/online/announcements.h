@@ -12,9 +12,9 @@
 // settings exactly as received; this is only the view that the box and the badge use.
 struct AnnouncementView
 {
-    QString mark;    // the read mark: the text form of `id`, else the message
+    QString mark; // the read mark: the text form of `id`, else the message
     QString message; // rich text, inserted unescaped
-    QString url;     // empty: no link
+    QString url; // empty: no link
     bool important = false; // `badge_type` "IMPORTANT", or `is_new` the text "重要"
     bool marked_new = false; // `badge_type` "NEW", or `is_new` set
 };

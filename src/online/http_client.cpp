@@ -90,8 +90,14 @@ public:
         reply_.abort();
     }
 
-    const QString& failure() const { return failure_; }
-    QByteArray take_body() { return std::move(body_); }
+    const QString& failure() const
+    {
+        return failure_;
+    }
+    QByteArray take_body()
+    {
+        return std::move(body_);
+    }
 
 private:
     bool check_headers()
@@ -101,8 +107,8 @@ private:
         // read as garbage.
         const QByteArray coding = reply_.rawHeader("Content-Encoding").trimmed().toLower();
         if (!coding.isEmpty() && coding != "identity") {
-            fail(QStringLiteral("Reply is encoded as \"%1\", which was not asked for")
-                     .arg(QString::fromLatin1(coding)));
+            fail(
+                QStringLiteral("Reply is encoded as \"%1\", which was not asked for").arg(QString::fromLatin1(coding)));
             return false;
         }
         const QVariant length = reply_.header(QNetworkRequest::ContentLengthHeader);
@@ -143,8 +149,8 @@ QString check_web_url(const QUrl& url)
     return {};
 }
 
-HttpResult send_http_request(QNetworkAccessManager& manager, const HttpRequest& request,
-                             const std::atomic<bool>* cancel)
+HttpResult
+send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, const std::atomic<bool>* cancel)
 {
     HttpResult result;
     if (manager.thread() != QThread::currentThread()) {

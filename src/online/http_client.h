@@ -51,7 +51,8 @@ QString check_web_url(const QUrl& url);
 // arrives and checked against the request's limits. Replies are asked for unencoded, since Qt
 // 6.4 hands back a gzip body cut short as a complete 200; one that comes encoded anyway is an
 // error, never a silently partial answer.
-HttpResult send_http_request(QNetworkAccessManager& manager, const HttpRequest& request,
+HttpResult send_http_request(QNetworkAccessManager& manager,
+                             const HttpRequest& request,
                              const std::atomic<bool>* cancel = nullptr);
 
 // The same with a manager of its own, for short-lived threads that send one request.

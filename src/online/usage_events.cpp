@@ -30,9 +30,8 @@ bool usage_events_enabled(const UsageEventService& service)
 ordered_json usage_event_body(const AppSettings& settings, const QString& event_name, const QString& app_version)
 {
     const ordered_json* stored_id = stored_value(settings, keys::CLIENT_ID);
-    const QString client_id = stored_id && stored_id->is_string()
-        ? read_text(*stored_id)
-        : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString client_id = stored_id && stored_id->is_string() ? read_text(*stored_id)
+                                                                  : QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     static const MonitorSettings no_record = MonitorSettings::object();
     const ordered_json* monitors = stored_value(settings, keys::MONITORS);
@@ -84,12 +83,15 @@ HttpRequest usage_event_request(const UsageEventService& service, const ordered_
     return request;
 }
 
-bool send_usage_event(const UsageEventService& service, const QString& settings_path, const QString& event_name,
+bool send_usage_event(const UsageEventService& service,
+                      const QString& settings_path,
+                      const QString& event_name,
                       BackgroundTasks& tasks)
 {
     if (!usage_events_enabled(service))
         return false;
     const HttpRequest request
         = usage_event_request(service, usage_event_body(load_settings(settings_path), event_name, service.app_version));
-    return tasks.start([request](const BackgroundTasks::Task& task) { send_http_request(request, &task.cancel().flag()); });
+    return tasks.start(
+        [request](const BackgroundTasks::Task& task) { send_http_request(request, &task.cancel().flag()); });
 }

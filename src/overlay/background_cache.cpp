@@ -10,7 +10,8 @@ const QImage& BackgroundCache::image(QSize size, qreal device_pixel_ratio, const
         && radius == picture_radius)
         return picture;
 
-    picture = QImage(qCeil(size.width() * device_pixel_ratio), qCeil(size.height() * device_pixel_ratio),
+    picture = QImage(qCeil(size.width() * device_pixel_ratio),
+                     qCeil(size.height() * device_pixel_ratio),
                      QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(device_pixel_ratio);
     picture.fill(Qt::transparent);

@@ -25,7 +25,7 @@ Qt::Alignment ClockLabel::visual_alignment() const
 bool ClockLabel::shows_rich_text() const
 {
     return !text().isEmpty()
-        && (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())));
+           && (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())));
 }
 
 void ClockLabel::sync_document() const
@@ -144,8 +144,11 @@ QList<TextRow> ClockLabel::rows() const
         const QList<QTextLayout::FormatRange> formats = block.textFormats();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            rows.append({text.mid(line.textStart(), line.textLength()), formats, block.blockFormat(),
-                         block.charFormat(), line.rect().translated(layout->position())});
+            rows.append({text.mid(line.textStart(), line.textLength()),
+                         formats,
+                         block.blockFormat(),
+                         block.charFormat(),
+                         line.rect().translated(layout->position())});
         }
     }
     return rows;
@@ -158,8 +161,9 @@ void ClockLabel::show_text(const QString& html)
     // Rows are known to be where they were painted only in a document laid out at the painted
     // width; tables (from a user's template) may size themselves by their content.
     const bool laid_out_as_painted = isVisible() && updatesEnabled() && shows_rich_text() && document_filled
-        && painted_width >= 0 && document.textWidth() == painted_width && painted_width == document_rect().width()
-        && document.rootFrame()->childFrames().isEmpty();
+                                     && painted_width >= 0 && document.textWidth() == painted_width
+                                     && painted_width == document_rect().width()
+                                     && document.rootFrame()->childFrames().isEmpty();
     if (!laid_out_as_painted) {
         setText(html);
         return;

@@ -48,5 +48,5 @@ private:
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
-    qreal painted_width = -1;    // the width the document was last painted at
+    qreal painted_width = -1; // the width the document was last painted at
 };

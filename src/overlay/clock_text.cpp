@@ -28,8 +28,21 @@ constexpr const char* EN_SHORT_WEEKDAYS[7] = {"Mon", "Tue", "Wed", "Thu", "Fri",
 constexpr const char* EN_LONG_WEEKDAYS[7]
     = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-enum class DateOrder { year_month_day, year_month_day_kanji, month_day_year, day_month_year };
-enum class WeekdayForm { none, ja_short, ja_long, en_short, en_long };
+enum class DateOrder
+{
+    year_month_day,
+    year_month_day_kanji,
+    month_day_year,
+    day_month_year
+};
+enum class WeekdayForm
+{
+    none,
+    ja_short,
+    ja_long,
+    en_short,
+    en_long
+};
 
 // How every clock of a display is written; read once per render, from the settings or their
 // defaults (read_clock_format fills every member).
@@ -210,26 +223,22 @@ void append_date(QString& out, const CivilTime& t, const ClockFormat& format)
         return;
     out += QLatin1String(" (");
     switch (format.weekday_form) {
-    case WeekdayForm::none:
-        break;
-    case WeekdayForm::ja_short:
-        out += QStringView(JA_WEEKDAYS[wd]);
-        break;
+    case WeekdayForm::none: break;
+    case WeekdayForm::ja_short: out += QStringView(JA_WEEKDAYS[wd]); break;
     case WeekdayForm::ja_long:
         out += QStringView(JA_WEEKDAYS[wd]);
         out += QStringView(u"曜日");
         break;
-    case WeekdayForm::en_short:
-        out += QLatin1String(EN_SHORT_WEEKDAYS[wd]);
-        break;
-    case WeekdayForm::en_long:
-        out += QLatin1String(EN_LONG_WEEKDAYS[wd]);
-        break;
+    case WeekdayForm::en_short: out += QLatin1String(EN_SHORT_WEEKDAYS[wd]); break;
+    case WeekdayForm::en_long: out += QLatin1String(EN_LONG_WEEKDAYS[wd]); break;
     }
     out += QLatin1Char(')');
 }
 
-QString clock_text_of(const ClockEntry& clock, const ClockFormat& format, sys_seconds now, seconds local_offset,
+QString clock_text_of(const ClockEntry& clock,
+                      const ClockFormat& format,
+                      sys_seconds now,
+                      seconds local_offset,
                       const ZoneRules& zones)
 {
     if (!clock.is_object())
@@ -283,8 +292,12 @@ int text_alpha(bool is_hovering, const AppSettings& app_settings)
     return alpha_from_percent(std::clamp(*n, 0LL, 100LL));
 }
 
-QString compose(const MonitorSettings& settings, bool is_hovering, const AppSettings& app_settings,
-                system_clock::time_point now, seconds local_offset, const ZoneRules& zones,
+QString compose(const MonitorSettings& settings,
+                bool is_hovering,
+                const AppSettings& app_settings,
+                system_clock::time_point now,
+                seconds local_offset,
+                const ZoneRules& zones,
                 const QList<CalendarEvent>& display_events)
 {
     if (!settings.is_object())
@@ -304,8 +317,8 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
     if (clocks->size() > 1) {
         // Escaped like a label but not trimmed: a separator of blanks still stands between clocks.
         const QString sep_text = escape_html(read_text(value_or_default(settings, keys::SEPARATOR)));
-        const QString joiner = sep_text.isEmpty() ? QStringLiteral("<br>")
-                                                  : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
+        const QString joiner
+            = sep_text.isEmpty() ? QStringLiteral("<br>") : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
         for (std::size_t i = 1; i < clocks->size(); ++i)
             clock_text += joiner + clock_text_of((*clocks)[i], format, now_seconds, local_offset, zones);
     }
@@ -314,16 +327,16 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
     const Rgb rgb = read_or_default(read_hex_rgb, settings, keys::TEXT_COLOR);
     const long long font_size = read_or_default(read_positive_whole_number, settings, keys::FONT_SIZE);
 
-    const QLatin1String weight = read_flag(value_or_default(settings, keys::FONT_BOLD)) ? QLatin1String("bold")
-                                                                                         : QLatin1String("normal");
+    const QLatin1String weight
+        = read_flag(value_or_default(settings, keys::FONT_BOLD)) ? QLatin1String("bold") : QLatin1String("normal");
 
     QString clock_html;
     clock_html.reserve(clock_text.size() + 128);
     clock_html += QLatin1String("<div style='color:rgba(") + QString::number(rgb.red) + QLatin1String(", ")
-        + QString::number(rgb.green) + QLatin1String(", ") + QString::number(rgb.blue) + QLatin1String(", ")
-        + alpha_text(text_alpha(is_hovering, app_settings)) + QLatin1String("); font-size:")
-        + QString::number(font_size) + QLatin1String("px; font-weight: ") + weight
-        + QLatin1String("; line-height: 1.2;'>") + clock_text + QLatin1String("</div>");
+                  + QString::number(rgb.green) + QLatin1String(", ") + QString::number(rgb.blue) + QLatin1String(", ")
+                  + alpha_text(text_alpha(is_hovering, app_settings)) + QLatin1String("); font-size:")
+                  + QString::number(font_size) + QLatin1String("px; font-weight: ") + weight
+                  + QLatin1String("; line-height: 1.2;'>") + clock_text + QLatin1String("</div>");
 
     QString countdown;
     if (read_flag(value_or_default(settings, keys::ENABLE_COUNTDOWN)) && !display_events.isEmpty())
@@ -333,16 +346,19 @@ QString compose(const MonitorSettings& settings, bool is_hovering, const AppSett
 
     if (stored_choice(settings, keys::COUNTDOWN_POSITION) == "top")
         return QLatin1String("<div>") + countdown + QLatin1String("</div><div style='margin-top: 6px;'>") + clock_html
-            + QLatin1String("</div>");
+               + QLatin1String("</div>");
     return QLatin1String("<div>") + clock_html + QLatin1String("</div><div style='margin-top: 6px;'>") + countdown
-        + QLatin1String("</div>");
+           + QLatin1String("</div>");
 }
 
 } // namespace
 
-ClockTextResult compose_final_html(const MonitorSettings& screen_settings, bool is_hovering,
-                                   const AppSettings& app_settings, std::chrono::system_clock::time_point now,
-                                   std::chrono::seconds local_offset, const ZoneRules& zones,
+ClockTextResult compose_final_html(const MonitorSettings& screen_settings,
+                                   bool is_hovering,
+                                   const AppSettings& app_settings,
+                                   std::chrono::system_clock::time_point now,
+                                   std::chrono::seconds local_offset,
+                                   const ZoneRules& zones,
                                    const QList<CalendarEvent>& display_events)
 {
     try {

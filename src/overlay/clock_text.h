@@ -20,7 +20,10 @@ struct ClockTextResult
 // on and `display_events` is not empty. `local_offset` is the machine's UTC offset at `now`,
 // used by "local" clocks; `zones` the system's rules for the table's zones. Settings of a kind
 // that cannot be shown give an error, never a throw.
-ClockTextResult compose_final_html(const MonitorSettings& screen_settings, bool is_hovering,
-                                   const AppSettings& app_settings, std::chrono::system_clock::time_point now,
-                                   std::chrono::seconds local_offset, const ZoneRules& zones,
+ClockTextResult compose_final_html(const MonitorSettings& screen_settings,
+                                   bool is_hovering,
+                                   const AppSettings& app_settings,
+                                   std::chrono::system_clock::time_point now,
+                                   std::chrono::seconds local_offset,
+                                   const ZoneRules& zones,
                                    const QList<CalendarEvent>& display_events);

@@ -125,9 +125,13 @@ void ClockWindow::update_time()
         static const QList<CalendarEvent> no_events;
         const EventsByMonitor& events = manager.latest_events();
         const auto it = events.constFind(monitor_idx_str);
-        const ClockTextResult text
-            = compose_final_html(screen_settings(), is_hovering, manager.live_settings(), now, local_offset, zone_rules,
-                                 it == events.constEnd() ? no_events : *it);
+        const ClockTextResult text = compose_final_html(screen_settings(),
+                                                        is_hovering,
+                                                        manager.live_settings(),
+                                                        now,
+                                                        local_offset,
+                                                        zone_rules,
+                                                        it == events.constEnd() ? no_events : *it);
         if (!text.error.isEmpty()) {
             report_error(QStringLiteral("Clock update error: ") + text.error);
             place_keeping_text();

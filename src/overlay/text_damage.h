@@ -17,7 +17,7 @@ struct TextRow
     QList<QTextLayout::FormatRange> formats;
     QTextBlockFormat block_format;
     QTextCharFormat char_format; // the block's own, which sets an empty block's height
-    QRectF rect;                 // the line's box, as wide as the layout, in document coordinates
+    QRectF rect; // the line's box, as wide as the layout, in document coordinates
 
     bool operator==(const TextRow&) const = default;
 };

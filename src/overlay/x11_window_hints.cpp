@@ -23,7 +23,10 @@ constexpr std::uint32_t FROM_APPLICATION = 1;
 
 struct FreeReply
 {
-    void operator()(void* reply) const { std::free(reply); }
+    void operator()(void* reply) const
+    {
+        std::free(reply);
+    }
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
@@ -40,9 +43,11 @@ enum Atom
 
 std::array<xcb_atom_t, ATOM_COUNT> intern_atoms(xcb_connection_t* connection)
 {
-    static constexpr std::array<const char*, ATOM_COUNT> names{
-        "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY",
-        "_NET_WM_DESKTOP"};
+    static constexpr std::array<const char*, ATOM_COUNT> names{"_NET_WM_STATE",
+                                                               "_NET_WM_STATE_SKIP_TASKBAR",
+                                                               "_NET_WM_STATE_SKIP_PAGER",
+                                                               "_NET_WM_STATE_STICKY",
+                                                               "_NET_WM_DESKTOP"};
     std::array<xcb_intern_atom_cookie_t, ATOM_COUNT> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
         cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
@@ -56,7 +61,9 @@ std::array<xcb_atom_t, ATOM_COUNT> intern_atoms(xcb_connection_t* connection)
 
 // The window's states before the window manager has seen it; Qt merges its own into them when it
 // maps the window, so ours survive.
-void add_states_before_map(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+void add_states_before_map(xcb_connection_t* connection,
+                           xcb_window_t window,
+                           xcb_atom_t property,
                            const std::vector<xcb_atom_t>& wanted)
 {
     std::vector<xcb_atom_t> states;
@@ -70,11 +77,20 @@ void add_states_before_map(xcb_connection_t* connection, xcb_window_t window, xc
         if (std::find(states.begin(), states.end(), state) == states.end())
             states.push_back(state);
     }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(states.size()), states.data());
+    xcb_change_property(connection,
+                        XCB_PROP_MODE_REPLACE,
+                        window,
+                        property,
+                        XCB_ATOM_ATOM,
+                        32,
+                        static_cast<std::uint32_t>(states.size()),
+                        states.data());
 }
 
-void send_to_root(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+void send_to_root(xcb_connection_t* connection,
+                  xcb_window_t root,
+                  xcb_window_t window,
+                  xcb_atom_t type,
                   const std::array<std::uint32_t, 5>& data)
 {
     xcb_client_message_event_t event{};
@@ -83,7 +99,10 @@ void send_to_root(xcb_connection_t* connection, xcb_window_t root, xcb_window_t 
     event.window = window;
     event.type = type;
     std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection,
+                   0,
+                   root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
 }
 
@@ -97,8 +116,8 @@ void set_desktop_wide_hints(QWindow* window)
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
     const std::array<xcb_atom_t, ATOM_COUNT> atoms = intern_atoms(connection);
-    const std::vector<xcb_atom_t> wanted{atoms[NET_WM_STATE_SKIP_TASKBAR], atoms[NET_WM_STATE_SKIP_PAGER],
-                                         atoms[NET_WM_STATE_STICKY]};
+    const std::vector<xcb_atom_t> wanted{
+        atoms[NET_WM_STATE_SKIP_TASKBAR], atoms[NET_WM_STATE_SKIP_PAGER], atoms[NET_WM_STATE_STICKY]};
 
     const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
@@ -110,14 +129,14 @@ void set_desktop_wide_hints(QWindow* window)
     // read when the window manager takes the window on.
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
         add_states_before_map(connection, id, atoms[NET_WM_STATE], wanted);
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[NET_WM_DESKTOP], XCB_ATOM_CARDINAL, 32, 1,
-                            &ALL_DESKTOPS);
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, id, atoms[NET_WM_DESKTOP], XCB_ATOM_CARDINAL, 32, 1, &ALL_DESKTOPS);
     }
     // A managed window takes requests only. Sent in any case: a window manager that read the
     // properties before they were set finds these after the map request, and one that does not
     // manage the window yet ignores them.
-    send_to_root(connection, geometry->root, id, atoms[NET_WM_STATE],
-                 {STATE_ADD, wanted[0], wanted[1], FROM_APPLICATION, 0});
+    send_to_root(
+        connection, geometry->root, id, atoms[NET_WM_STATE], {STATE_ADD, wanted[0], wanted[1], FROM_APPLICATION, 0});
     send_to_root(connection, geometry->root, id, atoms[NET_WM_STATE], {STATE_ADD, wanted[2], 0, FROM_APPLICATION, 0});
     send_to_root(connection, geometry->root, id, atoms[NET_WM_DESKTOP], {ALL_DESKTOPS, FROM_APPLICATION, 0, 0, 0});
     xcb_flush(connection);

@@ -103,16 +103,15 @@ ZoneRules load_zone_rules()
     return rules;
 }
 
-std::optional<long long> zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at,
-                                             const ZoneRules& rules)
+std::optional<long long>
+zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at, const ZoneRules& rules)
 {
     // 29 short comparisons: cheaper per render than building and probing a map.
     for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row) {
         if (TZ_OFFSETS[row].zone_id != zone_id)
             continue;
         if (rules[row].isValid())
-            return rules[row].offsetFromUtc(
-                QDateTime::fromSecsSinceEpoch(at.time_since_epoch().count(), Qt::UTC));
+            return rules[row].offsetFromUtc(QDateTime::fromSecsSinceEpoch(at.time_since_epoch().count(), Qt::UTC));
         return std::llround(TZ_OFFSETS[row].hours * 3600.0);
     }
     return std::nullopt;

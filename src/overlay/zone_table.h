@@ -34,5 +34,5 @@ ZoneRules load_zone_rules();
 
 // The offset of `zone_id` at `at`, in seconds: from its rules in `rules` with daylight-saving time,
 // else the table's fixed offset; nothing for "local", "custom" and ids not in the table.
-std::optional<long long> zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at,
-                                             const ZoneRules& rules);
+std::optional<long long>
+zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at, const ZoneRules& rules);

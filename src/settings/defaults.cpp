@@ -61,7 +61,8 @@ MonitorSettings make_default_monitor_settings()
     set_value(m, keys::INPROGRESS_FMT, "「{schedule}」進行中");
     set_value(m, keys::INPROGRESS_COLOR, "#10b981");
     set_value(m, keys::INPROGRESS_BOLD, false);
-    set_value(m, keys::COUNTDOWN_ALERTS,
+    set_value(m,
+              keys::COUNTDOWN_ALERTS,
               ordered_json::array({
                   make_alert(3600, "#f59e0b", false),
                   make_alert(900, "#ef4444", false),

@@ -79,17 +79,14 @@ std::string repaired_utf8(std::string_view text)
 bool holds_invalid_utf8(const ordered_json& value)
 {
     switch (value.type()) {
-    case ordered_json::value_t::string:
-        return !is_valid_utf8(value.get_ref<const std::string&>());
-    case ordered_json::value_t::array:
-        return std::any_of(value.begin(), value.end(), holds_invalid_utf8);
+    case ordered_json::value_t::string: return !is_valid_utf8(value.get_ref<const std::string&>());
+    case ordered_json::value_t::array: return std::any_of(value.begin(), value.end(), holds_invalid_utf8);
     case ordered_json::value_t::object:
         for (const auto& [key, member] : value.get_ref<const ordered_json::object_t&>())
             if (!is_valid_utf8(key) || holds_invalid_utf8(member))
                 return true;
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -97,8 +94,7 @@ bool holds_invalid_utf8(const ordered_json& value)
 ordered_json with_repaired_utf8(const ordered_json& value)
 {
     switch (value.type()) {
-    case ordered_json::value_t::string:
-        return repaired_utf8(value.get_ref<const std::string&>());
+    case ordered_json::value_t::string: return repaired_utf8(value.get_ref<const std::string&>());
     case ordered_json::value_t::array: {
         ordered_json out = ordered_json::array();
         for (const ordered_json& element : value)
@@ -113,8 +109,7 @@ ordered_json with_repaired_utf8(const ordered_json& value)
             out[repaired_utf8(key)] = with_repaired_utf8(member);
         return out;
     }
-    default:
-        return value;
+    default: return value;
     }
 }
 

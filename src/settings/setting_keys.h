@@ -36,7 +36,10 @@
 template <typename RecordTag>
 struct SettingKey
 {
-    constexpr explicit SettingKey(std::string_view key_name) : name(key_name) {}
+    constexpr explicit SettingKey(std::string_view key_name)
+        : name(key_name)
+    {
+    }
     std::string_view name;
 };
 

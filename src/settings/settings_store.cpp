@@ -52,8 +52,8 @@ std::optional<ordered_json> read_settings_object(const QString& path)
 // defaults written next take nothing from the user.
 bool preserve_unreadable_file(const QString& path, QString* error)
 {
-    const QString base = path + QStringLiteral(".broken-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base
+        = path + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int attempt = 0; attempt < MAX_PRESERVE_ATTEMPTS; ++attempt) {
         const QString target = attempt == 0 ? base : base + QStringLiteral("-%1").arg(attempt);
         const QFileInfo info(target);

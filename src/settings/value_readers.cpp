@@ -57,18 +57,15 @@ std::optional<double> read_number(const ordered_json& value)
 bool read_flag(const ordered_json& value)
 {
     switch (value.type()) {
-    case ordered_json::value_t::boolean:
-        return value.get<bool>();
+    case ordered_json::value_t::boolean: return value.get<bool>();
     case ordered_json::value_t::number_integer:
     case ordered_json::value_t::number_unsigned:
-    case ordered_json::value_t::number_float:
-        return value.get<double>() != 0.0;
+    case ordered_json::value_t::number_float: return value.get<double>() != 0.0;
     case ordered_json::value_t::string:
     case ordered_json::value_t::array:
     case ordered_json::value_t::object:
         return !value.empty() && !(value.is_string() && value.get_ref<const std::string&>().empty());
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -124,8 +121,8 @@ std::optional<Rgb> read_hex_rgb(const ordered_json& value)
     if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80)
         return read_rgb_pieces(std::string_view(text));
     const QString units = QString::fromStdString(text);
-    return read_rgb_pieces(std::u16string_view(reinterpret_cast<const char16_t*>(units.utf16()),
-                                               static_cast<std::size_t>(units.size())));
+    return read_rgb_pieces(
+        std::u16string_view(reinterpret_cast<const char16_t*>(units.utf16()), static_cast<std::size_t>(units.size())));
 }
 
 int alpha_from_percent(double percent)

@@ -12,12 +12,9 @@ SplitThreshold split_threshold(long long seconds)
 long long unit_seconds(ThresholdUnit unit)
 {
     switch (unit) {
-    case ThresholdUnit::hours:
-        return 3600;
-    case ThresholdUnit::minutes:
-        return 60;
-    case ThresholdUnit::seconds:
-        break;
+    case ThresholdUnit::hours: return 3600;
+    case ThresholdUnit::minutes: return 60;
+    case ThresholdUnit::seconds: break;
     }
     return 1;
 }
@@ -25,12 +22,9 @@ long long unit_seconds(ThresholdUnit unit)
 QString unit_label(ThresholdUnit unit)
 {
     switch (unit) {
-    case ThresholdUnit::hours:
-        return QStringLiteral("時間前");
-    case ThresholdUnit::minutes:
-        return QStringLiteral("分前");
-    case ThresholdUnit::seconds:
-        break;
+    case ThresholdUnit::hours: return QStringLiteral("時間前");
+    case ThresholdUnit::minutes: return QStringLiteral("分前");
+    case ThresholdUnit::seconds: break;
     }
     return QStringLiteral("秒前");
 }

@@ -22,11 +22,10 @@ QString message_text(AnnouncementState state, const QString& message)
     case AnnouncementState::Important:
         return QStringLiteral("<span style='background-color: #ef4444; color: white;'>&nbsp;<b>重要</b>&nbsp;</span> "
                               "<b style='color: #dc2626;'>")
-            + message + QStringLiteral("</b>");
+               + message + QStringLiteral("</b>");
     case AnnouncementState::New:
         return QStringLiteral("<span style='color: #f59e0b; font-weight: bold;'>【NEW!】</span> ") + message;
-    case AnnouncementState::Plain:
-        break;
+    case AnnouncementState::Plain: break;
     }
     return message;
 }
@@ -139,8 +138,9 @@ QWidget* AnnouncementBox::make_item(const AnnouncementView& announcement, Announ
         button->setStyleSheet(QStringLiteral("background-color: ") + link_colour(state)
                               + QStringLiteral("; color: white; border-radius: 4px; padding: 6px; font-weight: bold; "
                                                "margin-top: 5px; border: none;"));
-        connect(button, &QPushButton::clicked, this,
-                [this, url = announcement.url, mark = announcement.mark] { emit link_clicked(url, mark); });
+        connect(button, &QPushButton::clicked, this, [this, url = announcement.url, mark = announcement.mark] {
+            emit link_clicked(url, mark);
+        });
     } else if (state != AnnouncementState::Read) {
         button = new QPushButton(QStringLiteral("✔ 既読にする"));
         button->setObjectName(QStringLiteral("announcement_read"));

@@ -52,8 +52,8 @@ ClockRow::ClockRow(const ClockForm& clock, QWidget* parent)
 
 ClockForm ClockRow::current() const
 {
-    return ClockForm{label_edit->text(), tz_combo->currentData().toString(), offset_spin->value(),
-                     date_check->isChecked()};
+    return ClockForm{
+        label_edit->text(), tz_combo->currentData().toString(), offset_spin->value(), date_check->isChecked()};
 }
 
 void ClockRow::show_offset_for_zone()

@@ -36,7 +36,8 @@ QList<ChoiceEntry> edited_display_entries(const QList<ScreenDescription>& screen
     QList<ChoiceEntry> entries;
     for (int i = 0; i < screens.size(); ++i) {
         const QString model = screen_model_name(screens[i], i == primary_index);
-        entries.append({QStringLiteral("📺 編集する画面: ディスプレイ %1 (%2)").arg(i + 1).arg(model), QString::number(i)});
+        entries.append(
+            {QStringLiteral("📺 編集する画面: ディスプレイ %1 (%2)").arg(i + 1).arg(model), QString::number(i)});
     }
     return entries;
 }

@@ -80,8 +80,8 @@ GeneralTab::GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent)
     connect(monitor_combo, &QComboBox::currentIndexChanged, this, &GeneralTab::notify_changed);
     for (QCheckBox* check : {autostart_check, stay_on_top_check, hover_check})
         connect(check, &QCheckBox::stateChanged, this, &GeneralTab::notify_changed);
-    for (auto [slider, percent] : {std::pair{h_bg_opacity_slider, h_bg_opacity_lbl},
-                                   std::pair{h_text_opacity_slider, h_text_opacity_lbl}}) {
+    for (auto [slider, percent] :
+         {std::pair{h_bg_opacity_slider, h_bg_opacity_lbl}, std::pair{h_text_opacity_slider, h_text_opacity_lbl}}) {
         connect(slider, &QSlider::valueChanged, this, [this, label = percent](int value) {
             label->setText(percent_text(value));
             notify_changed();

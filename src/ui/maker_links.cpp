@@ -7,8 +7,10 @@
 
 MakerLinks configured_maker_links()
 {
-    return MakerLinks{QString::fromUtf8(MAKER_HOME_URL), QString::fromUtf8(MAKER_HOME_CAPTION),
-                      QString::fromUtf8(MAKER_TOOLS_URL), QString::fromUtf8(MAKER_CONTACT_ADDRESS),
+    return MakerLinks{QString::fromUtf8(MAKER_HOME_URL),
+                      QString::fromUtf8(MAKER_HOME_CAPTION),
+                      QString::fromUtf8(MAKER_TOOLS_URL),
+                      QString::fromUtf8(MAKER_CONTACT_ADDRESS),
                       QString::fromUtf8(MAKER_MAIL_SUBJECT)};
 }
 

@@ -115,9 +115,11 @@ void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
         QStringLiteral("※Google、Apple、Outlookなど iCal形式(.ics) であれば全て利用可能です。"),
         QStringLiteral("※終日の予定は表示されません。"),
         QStringLiteral("※開始時間が被っている予定は同じ「1枠」としてカウントしてまとめて表示されます。"),
-        QStringLiteral("※Googleカレンダーで予定名が「Busy」になる場合は、Googleカレンダーの設定で「アクセス権限」を「すべての予定の"
+        QStringLiteral("※Googleカレンダーで予定名が「Busy」になる場合は、Googleカレンダーの設定で「アクセス権限」を「す"
+                       "べての予定の"
                        "詳細」に変更するか、「非公開アドレス(iCal形式)」のURLを使用してください。"),
-    }.join(QLatin1Char('\n')));
+    }
+                                .join(QLatin1Char('\n')));
     note->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
     note->setWordWrap(true);
     acc_url->main_layout->addWidget(note);
@@ -183,7 +185,9 @@ void MonitorConfigWidget::build_format_section(QVBoxLayout* panel)
     sep_edit = new QLineEdit();
     sep_edit->setPlaceholderText(QStringLiteral("空欄で区切り線なし"));
     form->addRow(QStringLiteral("時計の区切り文字:"), sep_edit);
-    date_fmt = text_combo({QStringLiteral("YYYY/MM/DD"), QStringLiteral("YYYY年MM月DD日"), QStringLiteral("MM/DD/YYYY"),
+    date_fmt = text_combo({QStringLiteral("YYYY/MM/DD"),
+                           QStringLiteral("YYYY年MM月DD日"),
+                           QStringLiteral("MM/DD/YYYY"),
                            QStringLiteral("DD/MM/YYYY")});
     form->addRow(QStringLiteral("日付形式:"), date_fmt);
     day_fmt = new QComboBox();
@@ -201,7 +205,9 @@ void MonitorConfigWidget::build_position_section(QVBoxLayout* panel)
 {
     acc_pos = new CollapsibleBox(QStringLiteral("📐 配置・レイアウト"));
     auto* form = new QFormLayout();
-    pos_combo = text_combo({QStringLiteral("top-left"), QStringLiteral("top-right"), QStringLiteral("bottom-left"),
+    pos_combo = text_combo({QStringLiteral("top-left"),
+                            QStringLiteral("top-right"),
+                            QStringLiteral("bottom-left"),
                             QStringLiteral("bottom-right")});
     form->addRow(QStringLiteral("配置:"), pos_combo);
     auto* margins = new QHBoxLayout();
@@ -256,8 +262,14 @@ void MonitorConfigWidget::build_design_section(QVBoxLayout* panel)
 
 void MonitorConfigWidget::connect_controls()
 {
-    for (QCheckBox* check : {enable_cd_check, cd_bold_check, ip_bold_check, sec_check, h24_check, break_check,
-                             swap_check, font_bold_check})
+    for (QCheckBox* check : {enable_cd_check,
+                             cd_bold_check,
+                             ip_bold_check,
+                             sec_check,
+                             h24_check,
+                             break_check,
+                             swap_check,
+                             font_bold_check})
         connect(check, &QCheckBox::stateChanged, this, &MonitorConfigWidget::notify_changed);
     for (QLineEdit* edit : {url_edit, cd_fmt_edit, ip_fmt_edit, sep_edit})
         connect(edit, &QLineEdit::textChanged, this, &MonitorConfigWidget::notify_changed);
@@ -272,8 +284,9 @@ void MonitorConfigWidget::connect_controls()
     connect(interval_widget, &CustomIntervalWidget::valueChanged, this, &MonitorConfigWidget::notify_changed);
 
     connect(add_clock_btn, &QPushButton::clicked, this, &MonitorConfigWidget::add_clock_item);
-    connect(add_alert_btn, &QPushButton::clicked, this,
-            [this] { add_alert_row(NEW_ALERT.threshold_sec, NEW_ALERT.color, NEW_ALERT.bold); });
+    connect(add_alert_btn, &QPushButton::clicked, this, [this] {
+        add_alert_row(NEW_ALERT.threshold_sec, NEW_ALERT.color, NEW_ALERT.bold);
+    });
     connect(text_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_text_color);
     connect(bg_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_bg_color);
     connect(cd_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_cd_default_color);

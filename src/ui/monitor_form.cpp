@@ -44,8 +44,9 @@ ordered_json json_number(double value)
 bool is_known_zone(const QString& id)
 {
     const std::string utf8 = id.toStdString();
-    return std::any_of(TIMEZONES.begin(), TIMEZONES.end(),
-                       [&](const ZoneChoice& zone) { return zone.zone_id == std::string_view(utf8); });
+    return std::any_of(TIMEZONES.begin(), TIMEZONES.end(), [&](const ZoneChoice& zone) {
+        return zone.zone_id == std::string_view(utf8);
+    });
 }
 
 ClockForm read_clock(const ClockEntry& entry, qsizetype position)
@@ -69,7 +70,8 @@ AlertForm read_alert(const CountdownAlert& entry)
     const ordered_json* color = stored_value(entry, keys::COLOR);
     const ordered_json* bold = stored_value(entry, keys::BOLD);
     return AlertForm{(threshold ? read_whole_number(*threshold) : std::nullopt).value_or(NEW_ALERT.threshold_sec),
-                     color ? read_text(*color) : NEW_ALERT.color, bold ? read_flag(*bold) : NEW_ALERT.bold};
+                     color ? read_text(*color) : NEW_ALERT.color,
+                     bold ? read_flag(*bold) : NEW_ALERT.bold};
 }
 
 } // namespace

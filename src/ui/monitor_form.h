@@ -36,8 +36,8 @@ struct MonitorForm
     bool swap_date_time = false;
     QString separator;
     QString date_format; // as stored: a text that names no choice leaves the list as it is
-    QString day_format;  // as stored, likewise
-    QString position;    // as stored, likewise
+    QString day_format; // as stored, likewise
+    QString position; // as stored, likewise
     QString text_alignment; // as stored, likewise
     int margin_x = 0;
     int margin_y = 0;

@@ -71,7 +71,10 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
     if (target_tab >= 0 && target_tab < tabs->count())
         tabs->setCurrentIndex(target_tab);
     connect_signals();
-    connect(this, &SettingsDialog::announcements_fetched_signal, this, &SettingsDialog::on_announcements_fetched,
+    connect(this,
+            &SettingsDialog::announcements_fetched_signal,
+            this,
+            &SettingsDialog::on_announcements_fetched,
             Qt::QueuedConnection);
     fetch_latest_announcements_bg();
 }
@@ -209,10 +212,11 @@ void SettingsDialog::save_and_close()
 
 void SettingsDialog::show_save_failure(const QString& reason)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, DIALOG_TITLE, QStringLiteral("設定を保存できませんでした。"),
-                                QMessageBox::Ok, this);
-    box->setInformativeText(QStringLiteral("%1\n\nファイル: %2\n\n変更は保存されていません。もう一度保存するか、保存せずに閉じてください。")
-                                .arg(reason, manager.settings_path()));
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, DIALOG_TITLE, QStringLiteral("設定を保存できませんでした。"), QMessageBox::Ok, this);
+    box->setInformativeText(
+        QStringLiteral("%1\n\nファイル: %2\n\n変更は保存されていません。もう一度保存するか、保存せずに閉じてください。")
+            .arg(reason, manager.settings_path()));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

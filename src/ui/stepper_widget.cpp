@@ -16,8 +16,7 @@ StepperWidget::StepperWidget(double value, const Shape& stepper_shape, QWidget* 
     btn_plus->setFixedSize(24, 24);
     lbl->setAlignment(Qt::AlignCenter);
     lbl->setFixedWidth(shape.label_width);
-    lbl->setStyleSheet(
-        QStringLiteral("background-color: #f9fafb; border: 1px solid #d1d5db; border-radius: 4px;"));
+    lbl->setStyleSheet(QStringLiteral("background-color: #f9fafb; border: 1px solid #d1d5db; border-radius: 4px;"));
     lbl->setText(get_text());
     if (shape.widget_width > 0)
         setFixedWidth(shape.widget_width);

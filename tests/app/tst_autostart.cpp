@@ -40,15 +40,22 @@ void TestAutostart::exec_line_data()
 
     // Expected lines as they stand in the file: quoting escapes ", `, $ and \ with a backslash
     // and doubles %; then the string escape doubles every backslash.
-    QTest::newRow("plain") << "/usr/bin/veltrino" << R"(Exec="/usr/bin/veltrino")";
-    QTest::newRow("blanks") << "/opt/My Apps/veltrino" << R"(Exec="/opt/My Apps/veltrino")";
-    QTest::newRow("double quote") << R"(/tmp/a"b/veltrino)" << R"(Exec="/tmp/a\\"b/veltrino")";
-    QTest::newRow("dollar") << "/tmp/$HOME/veltrino" << R"(Exec="/tmp/\\$HOME/veltrino")";
-    QTest::newRow("percent") << "/tmp/100%u/veltrino" << R"(Exec="/tmp/100%%u/veltrino")";
-    QTest::newRow("backtick") << "/tmp/`id`/veltrino" << R"(Exec="/tmp/\\`id\\`/veltrino")";
-    QTest::newRow("backslash") << R"(/tmp/a\b/veltrino)" << R"(Exec="/tmp/a\\\\b/veltrino")";
-    QTest::newRow("line break cannot start a new key")
-        << "/tmp/a\nExec=/bin/evil" << R"(Exec="/tmp/a\nExec=/bin/evil")";
+    QTest::newRow("plain") << "/usr/bin/veltrino"
+                           << R"(Exec="/usr/bin/veltrino")";
+    QTest::newRow("blanks") << "/opt/My Apps/veltrino"
+                            << R"(Exec="/opt/My Apps/veltrino")";
+    QTest::newRow("double quote") << R"(/tmp/a"b/veltrino)"
+                                  << R"(Exec="/tmp/a\\"b/veltrino")";
+    QTest::newRow("dollar") << "/tmp/$HOME/veltrino"
+                            << R"(Exec="/tmp/\\$HOME/veltrino")";
+    QTest::newRow("percent") << "/tmp/100%u/veltrino"
+                             << R"(Exec="/tmp/100%%u/veltrino")";
+    QTest::newRow("backtick") << "/tmp/`id`/veltrino"
+                              << R"(Exec="/tmp/\\`id\\`/veltrino")";
+    QTest::newRow("backslash") << R"(/tmp/a\b/veltrino)"
+                               << R"(Exec="/tmp/a\\\\b/veltrino")";
+    QTest::newRow("line break cannot start a new key") << "/tmp/a\nExec=/bin/evil"
+                                                       << R"(Exec="/tmp/a\nExec=/bin/evil")";
     QTest::newRow("blanks quotes dollar percent")
         << AWKWARD_PATH << R"(Exec="/home/me/My \\"Apps\\" \\$HOME 100%%/veltrino")";
     QTest::newRow("japanese") << QString::fromUtf16(u"/home/\u3042/veltrino")
@@ -67,9 +74,11 @@ void TestAutostart::config_home_data()
     QTest::addColumn<QString>("xdg_config_home");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("set") << "/srv/cfg" << "/srv/cfg";
+    QTest::newRow("set") << "/srv/cfg"
+                         << "/srv/cfg";
     QTest::newRow("unset or empty") << QString() << "/home/me/.config";
-    QTest::newRow("relative is ignored") << "cfg" << "/home/me/.config";
+    QTest::newRow("relative is ignored") << "cfg"
+                                         << "/home/me/.config";
 }
 
 void TestAutostart::config_home()

@@ -63,7 +63,10 @@ private slots:
     void exit_entry_ends_event_loop_with_zero();
 
 private:
-    int screen_count() const { return static_cast<int>(QGuiApplication::screens().size()); }
+    int screen_count() const
+    {
+        return static_cast<int>(QGuiApplication::screens().size());
+    }
 };
 
 void TestClockManager::builds_one_window_on_primary_display()
@@ -84,7 +87,7 @@ void TestClockManager::builds_one_window_on_primary_display()
 void TestClockManager::targets_data()
 {
     QTest::addColumn<ordered_json>("monitor");
-    QTest::addColumn<QStringList>("one_screen");  // window keys with one screen
+    QTest::addColumn<QStringList>("one_screen"); // window keys with one screen
     QTest::addColumn<QStringList>("two_screens"); // and with two
 
     QTest::newRow("primary") << ordered_json("primary") << QStringList{"0"} << QStringList{"0"};
@@ -189,7 +192,8 @@ void TestClockManager::calendar_result_reaches_windows()
     manager.apply_preview(s);
     QVERIFY(!manager.overlay_windows().first()->text_label()->text().contains("会議"));
 
-    const auto start = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::hours(2);
+    const auto start
+        = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::hours(2);
     EventsByMonitor events;
     events["0"] = {CalendarEvent{"会議", start, start + std::chrono::hours(1)}};
     events["5"] = {CalendarEvent{"elsewhere", start, start + std::chrono::hours(1)}};

@@ -51,8 +51,8 @@ void TestExitWithHangingRequests::exits_at_once_while_a_request_hangs()
         slowest_exit = std::max(slowest_exit, clock.elapsed());
         const QByteArray errors = program.readAllStandardError();
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(QString("run %1: crashed").arg(run)));
-        QVERIFY2(program.exitCode() == 0, qPrintable(QString("run %1: status %2\n%3")
-                                                         .arg(run).arg(program.exitCode()).arg(errors)));
+        QVERIFY2(program.exitCode() == 0,
+                 qPrintable(QString("run %1: status %2\n%3").arg(run).arg(program.exitCode()).arg(errors)));
         // The offscreen platform has no tray, which the program says once; nothing else is printed.
         const QList<QByteArray> lines = program.readAllStandardOutput().split('\n');
         QCOMPARE(lines.size(), 2);

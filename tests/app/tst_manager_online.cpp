@@ -36,7 +36,10 @@ QImage tray_image(const ClockManager& manager)
 
 QImage badge(int unread)
 {
-    return make_tray_icon(load_tray_base_icon(), unread).pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    return make_tray_icon(load_tray_base_icon(), unread)
+        .pixmap(64, 64)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace

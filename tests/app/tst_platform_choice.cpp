@@ -23,16 +23,14 @@ void TestPlatformChoice::choice_data()
     QTest::newRow("no session type") << QStringList() << QByteArray() << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("Wayland display") << QStringList() << QByteArray() << QByteArray("wayland-0") << QByteArray()
                                      << QByteArray("xcb;wayland");
-    QTest::newRow("Wayland session type") << QStringList() << QByteArray() << QByteArray() << QByteArray("wayland")
-                                          << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland session type")
+        << QStringList() << QByteArray() << QByteArray() << QByteArray("wayland") << QByteArray("xcb;wayland");
     QTest::newRow("user chose through the environment")
         << QStringList() << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray();
-    QTest::newRow("user chose on the command line")
-        << QStringList{"-platform", "wayland"} << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
-        << QByteArray();
-    QTest::newRow("user chose with two dashes")
-        << QStringList{"--platform", "wayland"} << QByteArray() << QByteArray("wayland-0") << QByteArray()
-        << QByteArray();
+    QTest::newRow("user chose on the command line") << QStringList{"-platform", "wayland"} << QByteArray()
+                                                    << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray();
+    QTest::newRow("user chose with two dashes") << QStringList{"--platform", "wayland"} << QByteArray()
+                                                << QByteArray("wayland-0") << QByteArray() << QByteArray();
     QTest::newRow("a platform name alone is no choice")
         << QStringList{"wayland"} << QByteArray() << QByteArray("wayland-0") << QByteArray()
         << QByteArray("xcb;wayland");

@@ -14,7 +14,9 @@
 namespace {
 
 // Starts the built program with its settings under `dir`, and TMPDIR at `tmpdir` when given.
-void start(QProcess& process, const TempSettingsDir& dir, const QStringList& arguments = {},
+void start(QProcess& process,
+           const TempSettingsDir& dir,
+           const QStringList& arguments = {},
            const QString& tmpdir = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

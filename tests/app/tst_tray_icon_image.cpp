@@ -261,8 +261,8 @@ void TestTrayIconImage::resource_directory_choice()
     QVERIFY(QDir().mkpath(root.filePath("prefix/bin")));
     if (relative_share_exists)
         QVERIFY(QDir().mkpath(root.filePath("prefix/share/veltrino")));
-    const QString chosen = resource_directory(packaged, windows, root.filePath("prefix/bin"), root.filePath("data"),
-                                              root.filePath("work"));
+    const QString chosen = resource_directory(
+        packaged, windows, root.filePath("prefix/bin"), root.filePath("data"), root.filePath("work"));
     QCOMPARE(chosen, root.filePath(expected));
 }
 

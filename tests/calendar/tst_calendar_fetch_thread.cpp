@@ -38,8 +38,14 @@ public:
             return std::chrono::system_clock::time_point(std::chrono::seconds(now_.load()));
         };
     }
-    void advance(std::chrono::seconds by) { now_ += by.count(); }
-    int reads() const { return reads_; }
+    void advance(std::chrono::seconds by)
+    {
+        now_ += by.count();
+    }
+    int reads() const
+    {
+        return reads_;
+    }
 
 private:
     std::atomic<long long> now_{1'893'456'000}; // 2030-01-01, before every event of the feeds
@@ -91,8 +97,11 @@ public:
     explicit Receiver(CalendarFetchThread& worker)
     {
         QObject::connect(
-            &worker, &CalendarFetchThread::events_updated, &context,
-            [this](const EventsByMonitor& events) { updates.append(events); }, Qt::QueuedConnection);
+            &worker,
+            &CalendarFetchThread::events_updated,
+            &context,
+            [this](const EventsByMonitor& events) { updates.append(events); },
+            Qt::QueuedConnection);
     }
     QObject context;
     QList<EventsByMonitor> updates;
@@ -106,7 +115,10 @@ class TestCalendarFetchThread : public QObject
 
 private slots:
     // As the program does at start-up, before its worker thread runs.
-    void initTestCase() { load_tls_backend(); }
+    void initTestCase()
+    {
+        load_tls_backend();
+    }
 
     void interval_seconds_data();
     void interval_seconds();
@@ -188,15 +200,24 @@ void TestCalendarFetchThread::chosen_url_data()
     QTest::addColumn<QString>("monitor");
     QTest::addColumn<QString>("url");
 
-    QTest::newRow("missing") << R"({})" << "";
-    QTest::newRow("trimmed") << R"({"ical_url": " \thttps://a/b.ics \n"})" << "https://a/b.ics";
-    QTest::newRow("url before list") << R"({"ical_url": "https://a", "ical_urls": ["https://b"]})" << "https://a";
-    QTest::newRow("blank url, list") << R"({"ical_url": "  ", "ical_urls": ["", "  ", "https://b"]})" << "https://b";
-    QTest::newRow("list entry untrimmed") << R"({"ical_urls": [" https://b "]})" << " https://b ";
-    QTest::newRow("list entries not text skipped") << R"({"ical_urls": [7, null, ["x"], "https://b"]})" << "https://b";
-    QTest::newRow("list not a list") << R"({"ical_urls": "https://b"})" << "";
-    QTest::newRow("only blank entries") << R"({"ical_urls": [" ", ""]})" << "";
-    QTest::newRow("url not text reads as blank") << R"({"ical_url": 42, "ical_urls": ["https://b"]})" << "https://b";
+    QTest::newRow("missing") << R"({})"
+                             << "";
+    QTest::newRow("trimmed") << R"({"ical_url": " \thttps://a/b.ics \n"})"
+                             << "https://a/b.ics";
+    QTest::newRow("url before list") << R"({"ical_url": "https://a", "ical_urls": ["https://b"]})"
+                                     << "https://a";
+    QTest::newRow("blank url, list") << R"({"ical_url": "  ", "ical_urls": ["", "  ", "https://b"]})"
+                                     << "https://b";
+    QTest::newRow("list entry untrimmed") << R"({"ical_urls": [" https://b "]})"
+                                          << " https://b ";
+    QTest::newRow("list entries not text skipped") << R"({"ical_urls": [7, null, ["x"], "https://b"]})"
+                                                   << "https://b";
+    QTest::newRow("list not a list") << R"({"ical_urls": "https://b"})"
+                                     << "";
+    QTest::newRow("only blank entries") << R"({"ical_urls": [" ", ""]})"
+                                        << "";
+    QTest::newRow("url not text reads as blank") << R"({"ical_url": 42, "ical_urls": ["https://b"]})"
+                                                 << "https://b";
 }
 
 void TestCalendarFetchThread::chosen_url()
@@ -211,11 +232,16 @@ void TestCalendarFetchThread::webcal_rewrite_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("rewritten");
 
-    QTest::newRow("webcal") << "webcal://example.com/a.ics" << "https://example.com/a.ics";
-    QTest::newRow("upper case kept") << "WEBCAL://example.com/a.ics" << "WEBCAL://example.com/a.ics";
-    QTest::newRow("mixed case kept") << "Webcal://example.com/a.ics" << "Webcal://example.com/a.ics";
-    QTest::newRow("http kept") << "http://example.com/webcal://" << "http://example.com/webcal://";
-    QTest::newRow("leading blank kept") << " webcal://example.com" << " webcal://example.com";
+    QTest::newRow("webcal") << "webcal://example.com/a.ics"
+                            << "https://example.com/a.ics";
+    QTest::newRow("upper case kept") << "WEBCAL://example.com/a.ics"
+                                     << "WEBCAL://example.com/a.ics";
+    QTest::newRow("mixed case kept") << "Webcal://example.com/a.ics"
+                                     << "Webcal://example.com/a.ics";
+    QTest::newRow("http kept") << "http://example.com/webcal://"
+                               << "http://example.com/webcal://";
+    QTest::newRow("leading blank kept") << " webcal://example.com"
+                                        << " webcal://example.com";
 }
 
 void TestCalendarFetchThread::webcal_rewrite()
@@ -300,8 +326,8 @@ void TestCalendarFetchThread::first_pass_data()
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": ""}}})" << QStringList{} << QStringList{}
         << no_line << 0;
     QTest::newRow("ical_urls: blank entry, then a url")
-        << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": " ", "ical_urls": ["  ", "%1/feed"]}}})"
-        << both << QStringList{"/feed"} << no_line << 0;
+        << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": " ", "ical_urls": ["  ", "%1/feed"]}}})" << both
+        << QStringList{"/feed"} << no_line << 0;
     QTest::newRow("webcal goes out as https")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "webcal://%2/feed"}}})" << QStringList{}
         << QStringList{} << any_error << 1;
@@ -538,7 +564,8 @@ void TestCalendarFetchThread::wrong_types_never_stop_the_worker()
     worker.trigger_fetch(AppSettings(ordered_json::parse(R"("not settings at all")")));
     // Without a display counting down, a pass begins only when triggered.
     QVERIFY(passes_went_by(clock, reads, 1));
-    worker.trigger_fetch(settings_for(server, R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"));
+    worker.trigger_fetch(
+        settings_for(server, R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/feed"}}})"));
     QTRY_COMPARE(receiver.updates.size(), 2);
     worker.stop();
     QVERIFY(worker.isFinished());
@@ -561,8 +588,10 @@ void TestCalendarFetchThread::stop_is_prompt()
     script(server);
     StdoutCapture output;
     // The program's own pause and time-outs: stop must not wait them out.
-    CalendarFetchThread worker(settings_for(server, QString(R"({"monitors": {
-        "0": {"enable_countdown": true, "ical_url": "%1%3"}}})").replace("%3", path)));
+    CalendarFetchThread worker(settings_for(server,
+                                            QString(R"({"monitors": {
+        "0": {"enable_countdown": true, "ical_url": "%1%3"}}})")
+                                                .replace("%3", path)));
     Receiver receiver(worker);
     worker.start();
     QTRY_COMPARE(server.request_count(path), 1);

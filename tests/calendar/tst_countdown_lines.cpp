@@ -27,8 +27,11 @@ CalendarEvent event_at(const QString& title, seconds from_now, seconds length = 
 QString line(const QString& color, bool bold, bool first, const QString& text, int size = 16)
 {
     return QStringLiteral("<div style='color: %1; font-size: %2px; font-weight: %3 %4 line-height: 1.2;'>%5</div>")
-        .arg(color, QString::number(size), bold ? QStringLiteral("bold;") : QStringLiteral("normal;"),
-             first ? QString() : QStringLiteral("margin-top: 6px;"), text);
+        .arg(color,
+             QString::number(size),
+             bold ? QStringLiteral("bold;") : QStringLiteral("normal;"),
+             first ? QString() : QStringLiteral("margin-top: 6px;"),
+             text);
 }
 
 QString countdown_line(const QString& color, bool bold, const QString& title, const QString& left)
@@ -65,8 +68,8 @@ void TestCountdownLines::filter_next_events_data()
     QTest::addColumn<long long>("max_slots");
     QTest::addColumn<QStringList>("expected");
 
-    const QList<CalendarEvent> three_then_one{event_at("a", 1h), event_at("b", 1h), event_at("c", 1h),
-                                              event_at("d", 2h)};
+    const QList<CalendarEvent> three_then_one{
+        event_at("a", 1h), event_at("b", 1h), event_at("c", 1h), event_at("d", 2h)};
     QTest::newRow("shared start fills one slot") << three_then_one << 1LL << QStringList{"a", "b", "c"};
     QTest::newRow("two slots") << three_then_one << 2LL << QStringList{"a", "b", "c", "d"};
     QTest::newRow("more slots than starts") << three_then_one << 10LL << QStringList{"a", "b", "c", "d"};
@@ -78,8 +81,8 @@ void TestCountdownLines::filter_next_events_data()
         << QStringList{"running"};
     QTest::newRow("ending exactly now is ended")
         << QList<CalendarEvent>{event_at("just ended", -1h, 1h), event_at("next", 1h)} << 1LL << QStringList{"next"};
-    QTest::newRow("far-future end") << QList<CalendarEvent>{CalendarEvent{"far", NOW + 1h,
-                                                                          sys_days{9999y / December / 31}}}
+    QTest::newRow("far-future end") << QList<CalendarEvent>{CalendarEvent{
+        "far", NOW + 1h, sys_days{9999y / December / 31}}}
                                     << 1LL << QStringList{"far"};
     // The walk stops at the first start beyond the slots, even if a later event shares an admitted start.
     QTest::newRow("walk stops at a new start")
@@ -107,9 +110,10 @@ void TestCountdownLines::countdown_html_data()
     const QString dark_red = QStringLiteral("#dc2626");
     const QString grey = QStringLiteral("#aaaaaa");
 
-    QTest::newRow("ten minutes before, line spelled out") << defaults << QList<CalendarEvent>{event_at("会議", 10min)} << 0
-                                 << QStringLiteral("<div style='color: #ef4444; font-size: 16px; font-weight: normal;  "
-                                                   "line-height: 1.2;'>次の「会議」まで あと 00:10:00</div>");
+    QTest::newRow("ten minutes before, line spelled out")
+        << defaults << QList<CalendarEvent>{event_at("会議", 10min)} << 0
+        << QStringLiteral("<div style='color: #ef4444; font-size: 16px; font-weight: normal;  "
+                          "line-height: 1.2;'>次の「会議」まで あと 00:10:00</div>");
 
     QTest::newRow("3601 s: no alert") << defaults << QList<CalendarEvent>{event_at("x", 3601s)} << 0
                                       << countdown_line(grey, false, "x", "01:00:01");
@@ -129,8 +133,8 @@ void TestCountdownLines::countdown_html_data()
                               << countdown_line(grey, false, "x", "25:00:00");
     // Far past the range of nanosecond time points; 356349 days after 8 May 2024.
     QTest::newRow("year 3000") << defaults
-                               << QList<CalendarEvent>{CalendarEvent{"x", sys_days{3000y / January / 1} + 10h,
-                                                                     sys_days{3000y / January / 1} + 11h}}
+                               << QList<CalendarEvent>{CalendarEvent{
+                                      "x", sys_days{3000y / January / 1} + 10h, sys_days{3000y / January / 1} + 11h}}
                                << 0 << countdown_line(grey, false, "x", "8552376:00:00");
     QTest::newRow("100 hours 5 s") << defaults << QList<CalendarEvent>{event_at("x", 100h + 5s)} << 0
                                    << countdown_line(grey, false, "x", "100:00:05");
@@ -163,7 +167,8 @@ void TestCountdownLines::countdown_html_data()
         << QList<CalendarEvent>{event_at("x", 10min)} << 0 << countdown_line(grey, false, "x", "00:10:00");
 
     QTest::newRow("markup in title") << defaults << QList<CalendarEvent>{event_at("<b>A&B</b> \"q\" 'a'", 2h)} << 0
-                                     << countdown_line(grey, false,
+                                     << countdown_line(grey,
+                                                       false,
                                                        "&lt;b&gt;A&amp;B&lt;/b&gt; &quot;q&quot; &#x27;a&#x27;",
                                                        "02:00:00");
     QTest::newRow("countdown placeholder in title") << defaults << QList<CalendarEvent>{event_at("{countdown}", 2h)}
@@ -184,7 +189,7 @@ void TestCountdownLines::countdown_html_data()
     QTest::newRow("margin on later lines")
         << defaults << QList<CalendarEvent>{event_at("a", -5min), event_at("b", 2h), event_at("c", 2h)} << 0
         << line("#10b981", false, true, "「a」進行中") + line(grey, false, false, "次の「b」まで あと 02:00:00")
-            + line(grey, false, false, "次の「c」まで あと 02:00:00");
+               + line(grey, false, false, "次の「c」まで あと 02:00:00");
     QTest::newRow("template without placeholders")
         << defaults_with({{"countdown_fmt", "予定あり"}}) << QList<CalendarEvent>{event_at("a", 2h), event_at("b", 3h)}
         << 0 << line(grey, false, true, "予定あり") + line(grey, false, false, "予定あり");

@@ -11,7 +11,6 @@
 
 #include <type_traits>
 
-
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono;
 
@@ -118,19 +117,19 @@ void TestIcalParser::parses_data()
     QTest::newRow("empty text") << QString() << 0 << QStringList() << 0;
     QTest::newRow("no blocks") << u"BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\n"_s << 0 << QStringList() << 0;
     QTest::newRow("one event") << titled(u"SUMMARY:Meeting"_s) << 0 << QStringList{NINE_TO_TEN + u"Meeting"_s} << 0;
-    QTest::newRow("begin without end")
-        << u"BEGIN:VEVENT\nSUMMARY:Open\nDTSTART:20240111T090000Z\n"_s << 0 << QStringList() << 0;
+    QTest::newRow("begin without end") << u"BEGIN:VEVENT\nSUMMARY:Open\nDTSTART:20240111T090000Z\n"_s << 0
+                                       << QStringList() << 0;
     QTest::newRow("unclosed block after a closed one")
-        << titled(u"SUMMARY:Closed"_s) + u"BEGIN:VEVENT\nSUMMARY:Open\nDTSTART:20240111T090000Z\n"_s
-        << 0 << QStringList{NINE_TO_TEN + u"Closed"_s} << 0;
+        << titled(u"SUMMARY:Closed"_s) + u"BEGIN:VEVENT\nSUMMARY:Open\nDTSTART:20240111T090000Z\n"_s << 0
+        << QStringList{NINE_TO_TEN + u"Closed"_s} << 0;
     QTest::newRow("markers not at line start")
         << u"X-NOTE:BEGIN:VEVENTSUMMARY:Inline\nDTSTART:20240111T090000Z\nX-A:END:VEVENT"_s << 0
         << QStringList{NINE_TO_TEN + u"Inline"_s} << 0;
-    QTest::newRow("lower-case markers")
-        << u"begin:vevent\nSUMMARY:x\nDTSTART:20240111T090000Z\nend:vevent\n"_s << 0 << QStringList() << 0;
+    QTest::newRow("lower-case markers") << u"begin:vevent\nSUMMARY:x\nDTSTART:20240111T090000Z\nend:vevent\n"_s << 0
+                                        << QStringList() << 0;
     QTest::newRow("second begin inside a block")
-        << u"BEGIN:VEVENT\nSUMMARY:Outer\nBEGIN:VEVENT\nSUMMARY:Inner\nDTSTART:20240111T090000Z\nEND:VEVENT\n"_s
-        << 0 << QStringList{NINE_TO_TEN + u"Outer"_s} << 0;
+        << u"BEGIN:VEVENT\nSUMMARY:Outer\nBEGIN:VEVENT\nSUMMARY:Inner\nDTSTART:20240111T090000Z\nEND:VEVENT\n"_s << 0
+        << QStringList{NINE_TO_TEN + u"Outer"_s} << 0;
     QTest::newRow("summary ends at the end marker")
         << u"BEGIN:VEVENT\nDTSTART:20240111T090000Z\nSUMMARY:CloseEND:VEVENT\n"_s << 0
         << QStringList{NINE_TO_TEN + u"Close"_s} << 0;
@@ -141,8 +140,8 @@ void TestIcalParser::parses_data()
     // Line ends and folding.
     QTest::newRow("fold with one blank") << titled(u"SUMMARY:Long meet\n ing"_s) << 0
                                          << QStringList{NINE_TO_TEN + u"Long meeting"_s} << 0;
-    QTest::newRow("fold with two blanks") << titled(u"SUMMARY:Long\n  meeting"_s) << 0
-                                          << QStringList{NINE_TO_TEN + u"Long meeting"_s} << 0;
+    QTest::newRow("fold with two blanks")
+        << titled(u"SUMMARY:Long\n  meeting"_s) << 0 << QStringList{NINE_TO_TEN + u"Long meeting"_s} << 0;
     QTest::newRow("fold with a tab") << titled(u"SUMMARY:Tab\n\tbed"_s) << 0 << QStringList{NINE_TO_TEN + u"Tabbed"_s}
                                      << 0;
     QTest::newRow("fold inside a property name")
@@ -162,58 +161,55 @@ void TestIcalParser::parses_data()
         << QStringList{NINE_TO_TEN + u"A"_s} << 0;
 
     // Title.
-    QTest::newRow("summary with a language parameter") << titled(u"SUMMARY;LANGUAGE=ja:会議"_s) << 0
-                                                       << QStringList{NINE_TO_TEN + u"会議"_s} << 0;
-    QTest::newRow("summary with several parameters") << titled(u"SUMMARY;LANGUAGE=en;X-A=\"b c\":Talk"_s) << 0
-                                                     << QStringList{NINE_TO_TEN + u"Talk"_s} << 0;
+    QTest::newRow("summary with a language parameter")
+        << titled(u"SUMMARY;LANGUAGE=ja:会議"_s) << 0 << QStringList{NINE_TO_TEN + u"会議"_s} << 0;
+    QTest::newRow("summary with several parameters")
+        << titled(u"SUMMARY;LANGUAGE=en;X-A=\"b c\":Talk"_s) << 0 << QStringList{NINE_TO_TEN + u"Talk"_s} << 0;
     QTest::newRow("empty summary") << titled(u"SUMMARY:"_s) << 0 << QStringList{NINE_TO_TEN} << 0;
     QTest::newRow("missing summary") << titled(u"DESCRIPTION:none"_s) << 0 << QStringList{NINE_TO_TEN + u"（予定）"_s}
                                      << 0;
     QTest::newRow("lower-case summary") << titled(u"summary:x"_s) << 0 << QStringList{NINE_TO_TEN + u"（予定）"_s} << 0;
-    QTest::newRow("longer name passed over") << titled(u"X-SUMMARYX:no\nSUMMARY:yes"_s) << 0
-                                             << QStringList{NINE_TO_TEN + u"yes"_s} << 0;
-    QTest::newRow("parameters reaching the line end passed over") << titled(u"SUMMARY;X=1\nSUMMARY:Second"_s) << 0
-                                                                  << QStringList{NINE_TO_TEN + u"Second"_s} << 0;
+    QTest::newRow("longer name passed over")
+        << titled(u"X-SUMMARYX:no\nSUMMARY:yes"_s) << 0 << QStringList{NINE_TO_TEN + u"yes"_s} << 0;
+    QTest::newRow("parameters reaching the line end passed over")
+        << titled(u"SUMMARY;X=1\nSUMMARY:Second"_s) << 0 << QStringList{NINE_TO_TEN + u"Second"_s} << 0;
     QTest::newRow("summary inside other text counts first")
         << titled(u"DESCRIPTION:see SUMMARY:inner\nSUMMARY:outer"_s) << 0 << QStringList{NINE_TO_TEN + u"inner"_s} << 0;
-    QTest::newRow("title trimmed of unicode blanks") << titled(u"SUMMARY:\u3000 \tPlan\u00A0\u3000 "_s) << 0
-                                                     << QStringList{NINE_TO_TEN + u"Plan"_s} << 0;
+    QTest::newRow("title trimmed of unicode blanks")
+        << titled(u"SUMMARY:\u3000 \tPlan\u00A0\u3000 "_s) << 0 << QStringList{NINE_TO_TEN + u"Plan"_s} << 0;
     QTest::newRow("escapes") << titled(uR"(SUMMARY:a\,b\;c\\d\ne\Nf\x)"_s) << 0
                              << QStringList{NINE_TO_TEN + uR"(a,b;c\d e\Nf\x)"_s} << 0;
-    QTest::newRow("backslash pair before n") << titled(uR"(SUMMARY:x\\ny)"_s) << 0
-                                             << QStringList{NINE_TO_TEN + u"x y"_s} << 0;
-    QTest::newRow("backslash pair before comma") << titled(uR"(SUMMARY:x\\,y)"_s) << 0
-                                                 << QStringList{NINE_TO_TEN + uR"(x\,y)"_s} << 0;
+    QTest::newRow("backslash pair before n")
+        << titled(uR"(SUMMARY:x\\ny)"_s) << 0 << QStringList{NINE_TO_TEN + u"x y"_s} << 0;
+    QTest::newRow("backslash pair before comma")
+        << titled(uR"(SUMMARY:x\\,y)"_s) << 0 << QStringList{NINE_TO_TEN + uR"(x\,y)"_s} << 0;
 
     // Zones of the start.
-    const QString tokyo = timed(u"DTSTART;TZID=Asia/Tokyo:20240111T090000"_s,
-                                u"DTEND;TZID=Asia/Tokyo:20240111T100000"_s);
+    const QString tokyo
+        = timed(u"DTSTART;TZID=Asia/Tokyo:20240111T090000"_s, u"DTEND;TZID=Asia/Tokyo:20240111T100000"_s);
     const QStringList tokyo_in_utc{u"2024-01-11T00:00:00Z 2024-01-11T01:00:00Z E"_s};
     QTest::newRow("Tokyo at offset 0") << tokyo << 0 << tokyo_in_utc << 0;
     QTest::newRow("Tokyo at offset +9") << tokyo << 9 * HOUR << tokyo_in_utc << 0;
     QTest::newRow("Tokyo at offset -5") << tokyo << -5 * HOUR << tokyo_in_utc << 0;
     QTest::newRow("JST parameter") << timed(u"DTSTART;TZID=JST:20240111T090000"_s) << -5 * HOUR << tokyo_in_utc << 0;
-    QTest::newRow("Japan parameter") << timed(u"DTSTART;TZID=Japan:20240111T090000"_s) << 2 * HOUR << tokyo_in_utc
-                                     << 0;
-    QTest::newRow("lower-case tokyo is local")
-        << timed(u"DTSTART;TZID=asia/tokyo:20240111T090000"_s) << -5 * HOUR
-        << QStringList{u"2024-01-11T14:00:00Z 2024-01-11T15:00:00Z E"_s} << 0;
+    QTest::newRow("Japan parameter") << timed(u"DTSTART;TZID=Japan:20240111T090000"_s) << 2 * HOUR << tokyo_in_utc << 0;
+    QTest::newRow("lower-case tokyo is local") << timed(u"DTSTART;TZID=asia/tokyo:20240111T090000"_s) << -5 * HOUR
+                                               << QStringList{u"2024-01-11T14:00:00Z 2024-01-11T15:00:00Z E"_s} << 0;
     // A zone the system knows is read in that zone whatever the machine's offset.
-    const QString paris = timed(u"DTSTART;TZID=Europe/Paris:20240111T090000"_s,
-                                u"DTEND;TZID=Europe/Paris:20240111T100000"_s);
+    const QString paris
+        = timed(u"DTSTART;TZID=Europe/Paris:20240111T090000"_s, u"DTEND;TZID=Europe/Paris:20240111T100000"_s);
     const QStringList paris_in_utc{u"2024-01-11T08:00:00Z 2024-01-11T09:00:00Z E"_s};
     QTest::newRow("Paris at offset 0") << paris << 0 << paris_in_utc << 0;
     QTest::newRow("Paris at offset +9") << paris << 9 * HOUR << paris_in_utc << 0;
     QTest::newRow("Paris at offset -5") << paris << -5 * HOUR << paris_in_utc << 0;
-    QTest::newRow("unknown TZID at offset -5")
-        << timed(u"DTSTART;TZID=Custom Zone:20240111T090000"_s) << -5 * HOUR
-        << QStringList{u"2024-01-11T14:00:00Z 2024-01-11T15:00:00Z E"_s} << 0;
+    QTest::newRow("unknown TZID at offset -5") << timed(u"DTSTART;TZID=Custom Zone:20240111T090000"_s) << -5 * HOUR
+                                               << QStringList{u"2024-01-11T14:00:00Z 2024-01-11T15:00:00Z E"_s} << 0;
     QTest::newRow("floating time at offset +1") << timed(u"DTSTART:20240111T090000"_s) << HOUR
                                                 << QStringList{u"2024-01-11T08:00:00Z 2024-01-11T09:00:00Z E"_s} << 0;
     QTest::newRow("lower-case z is UTC") << timed(u"DTSTART:20240111T090000z"_s) << 9 * HOUR
                                          << QStringList{NINE_TO_TEN + u"E"_s} << 0;
-    QTest::newRow("Z wins over a Japan TZID") << timed(u"DTSTART;TZID=Asia/Tokyo:20240111T090000Z"_s) << 0
-                                              << QStringList{NINE_TO_TEN + u"E"_s} << 0;
+    QTest::newRow("Z wins over a Japan TZID")
+        << timed(u"DTSTART;TZID=Asia/Tokyo:20240111T090000Z"_s) << 0 << QStringList{NINE_TO_TEN + u"E"_s} << 0;
     QTest::newRow("end zone read on its own")
         << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND;TZID=Asia/Tokyo:20240111T190000"_s) << -5 * HOUR
         << QStringList{NINE_TO_TEN + u"E"_s} << 0;
@@ -221,63 +217,61 @@ void TestIcalParser::parses_data()
     // Start values.
     QTest::newRow("extended form") << timed(u"DTSTART:2024-01-11T09:00:00Z"_s) << 0 << QStringList{NINE_TO_TEN + u"E"_s}
                                    << 0;
-    QTest::newRow("blanks around the value") << timed(u"DTSTART: 20240111T090000Z \u3000"_s) << 0
-                                             << QStringList{NINE_TO_TEN + u"E"_s} << 0;
-    QTest::newRow("digits after the fourteenth ignored") << timed(u"DTSTART:20240111T090000123Z"_s) << 0
-                                                         << QStringList{NINE_TO_TEN + u"E"_s} << 0;
+    QTest::newRow("blanks around the value")
+        << timed(u"DTSTART: 20240111T090000Z \u3000"_s) << 0 << QStringList{NINE_TO_TEN + u"E"_s} << 0;
+    QTest::newRow("digits after the fourteenth ignored")
+        << timed(u"DTSTART:20240111T090000123Z"_s) << 0 << QStringList{NINE_TO_TEN + u"E"_s} << 0;
     QTest::newRow("all-day") << timed(u"DTSTART;VALUE=DATE:20240111"_s) << 0 << QStringList() << 0;
-    QTest::newRow("all-day with an impossible date is silent") << timed(u"DTSTART;VALUE=DATE:20241399"_s) << 0
-                                                              << QStringList() << 0;
+    QTest::newRow("all-day with an impossible date is silent")
+        << timed(u"DTSTART;VALUE=DATE:20241399"_s) << 0 << QStringList() << 0;
     QTest::newRow("lower-case t") << timed(u"DTSTART:20240111t090000Z"_s) << 0 << QStringList() << 0;
     QTest::newRow("no seconds") << timed(u"DTSTART:20240111T0900Z"_s) << 0 << QStringList() << 0;
-    QTest::newRow("no start") << titled(u"SUMMARY:x"_s).replace(u"DTSTART"_s, u"X-START"_s) << 0 << QStringList()
-                              << 0;
+    QTest::newRow("no start") << titled(u"SUMMARY:x"_s).replace(u"DTSTART"_s, u"X-START"_s) << 0 << QStringList() << 0;
     QTest::newRow("latest valid fields") << timed(u"DTSTART:20240229T235959Z"_s) << 0
                                          << QStringList{u"2024-02-29T23:59:59Z 2024-03-01T00:59:59Z E"_s} << 0;
 
     // Ends.
-    QTest::newRow("no end lasts an hour") << timed(u"DTSTART:20240111T090000Z"_s) << 0
-                                          << QStringList{NINE_TO_TEN + u"E"_s} << 0;
-    QTest::newRow("date-only end lasts an hour")
-        << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND;VALUE=DATE:20240113"_s) << 0
-        << QStringList{NINE_TO_TEN + u"E"_s} << 0;
+    QTest::newRow("no end lasts an hour")
+        << timed(u"DTSTART:20240111T090000Z"_s) << 0 << QStringList{NINE_TO_TEN + u"E"_s} << 0;
+    QTest::newRow("date-only end lasts an hour") << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND;VALUE=DATE:20240113"_s)
+                                                 << 0 << QStringList{NINE_TO_TEN + u"E"_s} << 0;
     QTest::newRow("impossible date-only end lasts an hour")
         << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND;VALUE=DATE:20241399"_s) << 0
         << QStringList{NINE_TO_TEN + u"E"_s} << 0;
-    QTest::newRow("end with digits but no T")
-        << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND:20240111 113000Z"_s) << 0
-        << QStringList{u"2024-01-11T09:00:00Z 2024-01-11T11:30:00Z E"_s} << 0;
-    QTest::newRow("end before start kept")
-        << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND:20240110T130000Z"_s) << 0
-        << QStringList{u"2024-01-11T09:00:00Z 2024-01-10T13:00:00Z E"_s} << 0;
+    QTest::newRow("end with digits but no T") << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND:20240111 113000Z"_s) << 0
+                                              << QStringList{u"2024-01-11T09:00:00Z 2024-01-11T11:30:00Z E"_s} << 0;
+    QTest::newRow("end before start kept") << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND:20240110T130000Z"_s) << 0
+                                           << QStringList{u"2024-01-11T09:00:00Z 2024-01-10T13:00:00Z E"_s} << 0;
     QTest::newRow("end before start in the past")
         << timed(u"DTSTART:20240111T090000Z"_s, u"DTEND:20240110T110000Z"_s) << 0 << QStringList() << 0;
-    QTest::newRow("ended a second ago")
-        << timed(u"DTSTART:20240110T110000Z"_s, u"DTEND:20240110T115959Z"_s) << 0 << QStringList() << 0;
-    QTest::newRow("ends exactly now")
-        << timed(u"DTSTART:20240110T110000Z"_s, u"DTEND:20240110T120000Z"_s) << 0 << QStringList() << 0;
-    QTest::newRow("ends in a second")
-        << timed(u"DTSTART:20240110T110000Z"_s, u"DTEND:20240110T120001Z"_s) << 0
-        << QStringList{u"2024-01-10T11:00:00Z 2024-01-10T12:00:01Z E"_s} << 0;
+    QTest::newRow("ended a second ago") << timed(u"DTSTART:20240110T110000Z"_s, u"DTEND:20240110T115959Z"_s) << 0
+                                        << QStringList() << 0;
+    QTest::newRow("ends exactly now") << timed(u"DTSTART:20240110T110000Z"_s, u"DTEND:20240110T120000Z"_s) << 0
+                                      << QStringList() << 0;
+    QTest::newRow("ends in a second") << timed(u"DTSTART:20240110T110000Z"_s, u"DTEND:20240110T120001Z"_s) << 0
+                                      << QStringList{u"2024-01-10T11:00:00Z 2024-01-10T12:00:01Z E"_s} << 0;
     QTest::newRow("started an hour ago, ends in a minute")
         << timed(u"DTSTART:20240110T110000Z"_s, u"DTEND:20240110T120100Z"_s) << 0
         << QStringList{u"2024-01-10T11:00:00Z 2024-01-10T12:01:00Z E"_s} << 0;
     QTest::newRow("default hour ends exactly now") << timed(u"DTSTART:20240110T110000Z"_s) << 0 << QStringList() << 0;
 
     // Order.
-    QTest::newRow("sorted by start")
-        << calendar({block({u"SUMMARY:Later"_s, u"DTSTART:20240112T090000Z"_s}),
-                     block({u"SUMMARY:Sooner"_s, u"DTSTART:20240111T090000Z"_s})})
-        << 0
-        << QStringList{NINE_TO_TEN + u"Sooner"_s, u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Later"_s} << 0;
+    QTest::newRow("sorted by start") << calendar({block({u"SUMMARY:Later"_s, u"DTSTART:20240112T090000Z"_s}),
+                                                  block({u"SUMMARY:Sooner"_s, u"DTSTART:20240111T090000Z"_s})})
+                                     << 0
+                                     << QStringList{NINE_TO_TEN + u"Sooner"_s,
+                                                    u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Later"_s}
+                                     << 0;
     QTest::newRow("equal starts in text order")
         << calendar({block({u"SUMMARY:First"_s, u"DTSTART:20240111T090000Z"_s}),
                      block({u"SUMMARY:Earliest"_s, u"DTSTART:20240111T080000Z"_s, u"DTEND:20240111T100000Z"_s}),
                      block({u"SUMMARY:Second"_s, u"DTSTART:20240111T090000Z"_s}),
                      block({u"SUMMARY:Third"_s, u"DTSTART:20240111T090000Z"_s})})
         << 0
-        << QStringList{u"2024-01-11T08:00:00Z 2024-01-11T10:00:00Z Earliest"_s, NINE_TO_TEN + u"First"_s,
-                       NINE_TO_TEN + u"Second"_s, NINE_TO_TEN + u"Third"_s}
+        << QStringList{u"2024-01-11T08:00:00Z 2024-01-11T10:00:00Z Earliest"_s,
+                       NINE_TO_TEN + u"First"_s,
+                       NINE_TO_TEN + u"Second"_s,
+                       NINE_TO_TEN + u"Third"_s}
         << 0;
 
     // Impossible dates and times: one line each, the other blocks still read.
@@ -285,7 +279,8 @@ void TestIcalParser::parses_data()
         QStringList bad{u"SUMMARY:Bad"_s, start_line};
         if (!end_line.isEmpty())
             bad << end_line;
-        return calendar({block({u"SUMMARY:Before"_s, u"DTSTART:20240111T090000Z"_s}), block(bad),
+        return calendar({block({u"SUMMARY:Before"_s, u"DTSTART:20240111T090000Z"_s}),
+                         block(bad),
                          block({u"SUMMARY:After"_s, u"DTSTART:20240111T090000Z"_s})});
     };
     const QStringList survivors{NINE_TO_TEN + u"Before"_s, NINE_TO_TEN + u"After"_s};
@@ -294,8 +289,8 @@ void TestIcalParser::parses_data()
     QTest::newRow("day 32") << between_good_blocks(u"DTSTART:20240132T090000Z"_s) << 0 << survivors << 1;
     QTest::newRow("day 0") << between_good_blocks(u"DTSTART:20240100T090000Z"_s) << 0 << survivors << 1;
     QTest::newRow("February 30") << between_good_blocks(u"DTSTART:20240230T090000Z"_s) << 0 << survivors << 1;
-    QTest::newRow("February 29 of a common year") << between_good_blocks(u"DTSTART:20230229T090000Z"_s) << 0
-                                                  << survivors << 1;
+    QTest::newRow("February 29 of a common year")
+        << between_good_blocks(u"DTSTART:20230229T090000Z"_s) << 0 << survivors << 1;
     QTest::newRow("hour 24") << between_good_blocks(u"DTSTART:20240111T240000Z"_s) << 0 << survivors << 1;
     QTest::newRow("minute 60") << between_good_blocks(u"DTSTART:20240111T096000Z"_s) << 0 << survivors << 1;
     QTest::newRow("second 60") << between_good_blocks(u"DTSTART:20240111T090060Z"_s) << 0 << survivors << 1;
@@ -372,12 +367,12 @@ void TestIcalParser::survives_hostile_input_data()
     QTest::newRow("many begins without end")
         << u"BEGIN:VEVENT\nSUMMARY:x\n"_s.repeated(many) + good_start << QStringList();
     QTest::newRow("many begins inside one block")
-        << u"BEGIN:VEVENT\n"_s.repeated(many) + u"SUMMARY:One\n"_s + good_start + u"END:VEVENT"_s << QStringList{
-               NINE_TO_TEN + u"One"_s};
+        << u"BEGIN:VEVENT\n"_s.repeated(many) + u"SUMMARY:One\n"_s + good_start + u"END:VEVENT"_s
+        << QStringList{NINE_TO_TEN + u"One"_s};
     QTest::newRow("many line ends") << u"\r\n \r \n\t"_s.repeated(many) << QStringList();
-    QTest::newRow("long digit run")
-        << u"BEGIN:VEVENT\nSUMMARY:D\nDTSTART:20240111T090000"_s + u"9"_s.repeated(many) + u"Z\nEND:VEVENT"_s
-        << QStringList{NINE_TO_TEN + u"D"_s};
+    QTest::newRow("long digit run") << u"BEGIN:VEVENT\nSUMMARY:D\nDTSTART:20240111T090000"_s + u"9"_s.repeated(many)
+                                           + u"Z\nEND:VEVENT"_s
+                                    << QStringList{NINE_TO_TEN + u"D"_s};
     QTest::newRow("nul, lone surrogates and replacement characters kept in the title")
         << titled(u"SUMMARY:a"_s + QChar(0) + QChar(0xD800) + u"b"_s + QChar(0xDFFF) + QChar(0xFFFD))
         << QStringList{NINE_TO_TEN + u"a"_s + QChar(0) + QChar(0xD800) + u"b"_s + QChar(0xDFFF) + QChar(0xFFFD)};
@@ -454,8 +449,7 @@ void TestIcalParser::reads_blocks_across_piece_ends()
     const QString split_block = u"BEGIN:VEVENT\r\nSUMMARY;LANGUAGE=ja:会議😀\r\n  😀 plan\\, B\r\n"
                                 u"DTST\r\n ART:20240111T\r\n\t090000Z\rDTEND:20240111T100000Z\nEND:VEV\r\n ENT\r\n"_s;
     const QString next_block = u"BEGIN:VEVENT\r\nSUMMARY:Next\r\nDTSTART:20240112T090000Z\r\nEND:VEVENT\r\n"_s;
-    const QStringList expected{NINE_TO_TEN + u"会議😀 😀 plan, B"_s,
-                               u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Next"_s};
+    const QStringList expected{NINE_TO_TEN + u"会議😀 😀 plan, B"_s, u"2024-01-12T09:00:00Z 2024-01-12T10:00:00Z Next"_s};
     for (qsizetype shift = 1; shift <= split_block.size() + 1; ++shift) {
         // "X-PAD:" and the line feed take seven characters; the block starts `shift` before the end.
         const QString padding = u"X-PAD:"_s + QString(UnfoldedText::PIECE - shift - 7, u'x') + u"\r\n"_s;

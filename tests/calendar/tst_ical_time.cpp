@@ -114,8 +114,8 @@ void TestIcalTime::wall_time_in_zone_data()
         << "Australia/Sydney"_ba << u"2024-10-06T02:30:00"_s << u"2024-10-05T16:30:00Z"_s;
     QTest::newRow("Tokyo has no change") << "Asia/Tokyo"_ba << u"2024-07-15T09:00:00"_s << u"2024-07-15T00:00:00Z"_s;
     // Past the transitions listed in the zone file the zone's rule goes on.
-    QTest::newRow("Berlin summer far ahead") << "Europe/Berlin"_ba << u"2099-07-15T09:00:00"_s
-                                             << u"2099-07-15T07:00:00Z"_s;
+    QTest::newRow("Berlin summer far ahead")
+        << "Europe/Berlin"_ba << u"2099-07-15T09:00:00"_s << u"2099-07-15T07:00:00Z"_s;
     QTest::newRow("no zone reads as UTC") << QByteArray() << u"2024-07-15T09:00:00"_s << u"2024-07-15T09:00:00Z"_s;
 }
 
@@ -191,8 +191,7 @@ void TestIcalTime::tzid_parameter_data()
     QTest::newRow("quoted") << u"TZID=\"Europe/Berlin\""_s << u"Europe/Berlin"_s;
     QTest::newRow("lower-case name") << u"tzid=Europe/Berlin"_s << u"Europe/Berlin"_s;
     QTest::newRow("Windows name with blanks") << u"TZID=W. Europe Standard Time"_s << u"W. Europe Standard Time"_s;
-    QTest::newRow("semicolon inside quotes") << u"X-A=\"b;TZID=Asia/Seoul\";TZID=Europe/Paris"_s
-                                             << u"Europe/Paris"_s;
+    QTest::newRow("semicolon inside quotes") << u"X-A=\"b;TZID=Asia/Seoul\";TZID=Europe/Paris"_s << u"Europe/Paris"_s;
     QTest::newRow("no TZID") << u"VALUE=DATE-TIME"_s << QString();
     QTest::newRow("empty") << QString() << QString();
 }
@@ -219,35 +218,77 @@ void TestIcalTime::feed_times_on_machines_data()
         QString new_york;
     };
     const QList<Row> rows{
-        {"floating winter", u"DTSTART:20240115T090000"_s, u"2024-01-15T00:00:00Z"_s, u"2024-01-15T08:00:00Z"_s,
+        {"floating winter",
+         u"DTSTART:20240115T090000"_s,
+         u"2024-01-15T00:00:00Z"_s,
+         u"2024-01-15T08:00:00Z"_s,
          u"2024-01-15T14:00:00Z"_s},
         // Read at the event's own date, not at the offset of the moment of parsing (January).
-        {"floating summer", u"DTSTART:20240715T090000"_s, u"2024-07-15T00:00:00Z"_s, u"2024-07-15T07:00:00Z"_s,
+        {"floating summer",
+         u"DTSTART:20240715T090000"_s,
+         u"2024-07-15T00:00:00Z"_s,
+         u"2024-07-15T07:00:00Z"_s,
          u"2024-07-15T13:00:00Z"_s},
-        {"Berlin zone in summer", u"DTSTART;TZID=Europe/Berlin:20240715T090000"_s, u"2024-07-15T07:00:00Z"_s,
-         u"2024-07-15T07:00:00Z"_s, u"2024-07-15T07:00:00Z"_s},
-        {"New York zone in winter", u"DTSTART;TZID=America/New_York:20240115T090000"_s, u"2024-01-15T14:00:00Z"_s,
-         u"2024-01-15T14:00:00Z"_s, u"2024-01-15T14:00:00Z"_s},
-        {"Windows name in summer", u"DTSTART;TZID=W. Europe Standard Time:20240715T090000"_s,
-         u"2024-07-15T07:00:00Z"_s, u"2024-07-15T07:00:00Z"_s, u"2024-07-15T07:00:00Z"_s},
-        {"quoted Windows name", u"DTSTART;TZID=\"Eastern Standard Time\":20240715T090000"_s,
-         u"2024-07-15T13:00:00Z"_s, u"2024-07-15T13:00:00Z"_s, u"2024-07-15T13:00:00Z"_s},
-        {"Berlin zone in its spring gap", u"DTSTART;TZID=Europe/Berlin:20240331T023000"_s,
-         u"2024-03-31T01:30:00Z"_s, u"2024-03-31T01:30:00Z"_s, u"2024-03-31T01:30:00Z"_s},
-        {"Berlin zone in its repeated hour", u"DTSTART;TZID=Europe/Berlin:20241027T023000"_s,
-         u"2024-10-27T00:30:00Z"_s, u"2024-10-27T00:30:00Z"_s, u"2024-10-27T00:30:00Z"_s},
-        {"floating in Berlin's spring gap", u"DTSTART:20240331T023000"_s, u"2024-03-30T17:30:00Z"_s,
-         u"2024-03-31T01:30:00Z"_s, u"2024-03-31T06:30:00Z"_s},
-        {"floating in New York's repeated hour", u"DTSTART:20241103T013000"_s, u"2024-11-02T16:30:00Z"_s,
-         u"2024-11-03T00:30:00Z"_s, u"2024-11-03T05:30:00Z"_s},
-        {"floating in New York's spring gap", u"DTSTART:20240310T023000"_s, u"2024-03-09T17:30:00Z"_s,
-         u"2024-03-10T01:30:00Z"_s, u"2024-03-10T07:30:00Z"_s},
-        {"unknown zone follows the machine", u"DTSTART;TZID=Custom Zone:20240715T090000"_s,
-         u"2024-07-15T00:00:00Z"_s, u"2024-07-15T07:00:00Z"_s, u"2024-07-15T13:00:00Z"_s},
-        {"Japan rule unchanged", u"DTSTART;TZID=Tokyo Standard Time:20240715T090000"_s, u"2024-07-15T00:00:00Z"_s,
-         u"2024-07-15T00:00:00Z"_s, u"2024-07-15T00:00:00Z"_s},
-        {"Z wins over a zone", u"DTSTART;TZID=Europe/Berlin:20240715T090000Z"_s, u"2024-07-15T09:00:00Z"_s,
-         u"2024-07-15T09:00:00Z"_s, u"2024-07-15T09:00:00Z"_s},
+        {"Berlin zone in summer",
+         u"DTSTART;TZID=Europe/Berlin:20240715T090000"_s,
+         u"2024-07-15T07:00:00Z"_s,
+         u"2024-07-15T07:00:00Z"_s,
+         u"2024-07-15T07:00:00Z"_s},
+        {"New York zone in winter",
+         u"DTSTART;TZID=America/New_York:20240115T090000"_s,
+         u"2024-01-15T14:00:00Z"_s,
+         u"2024-01-15T14:00:00Z"_s,
+         u"2024-01-15T14:00:00Z"_s},
+        {"Windows name in summer",
+         u"DTSTART;TZID=W. Europe Standard Time:20240715T090000"_s,
+         u"2024-07-15T07:00:00Z"_s,
+         u"2024-07-15T07:00:00Z"_s,
+         u"2024-07-15T07:00:00Z"_s},
+        {"quoted Windows name",
+         u"DTSTART;TZID=\"Eastern Standard Time\":20240715T090000"_s,
+         u"2024-07-15T13:00:00Z"_s,
+         u"2024-07-15T13:00:00Z"_s,
+         u"2024-07-15T13:00:00Z"_s},
+        {"Berlin zone in its spring gap",
+         u"DTSTART;TZID=Europe/Berlin:20240331T023000"_s,
+         u"2024-03-31T01:30:00Z"_s,
+         u"2024-03-31T01:30:00Z"_s,
+         u"2024-03-31T01:30:00Z"_s},
+        {"Berlin zone in its repeated hour",
+         u"DTSTART;TZID=Europe/Berlin:20241027T023000"_s,
+         u"2024-10-27T00:30:00Z"_s,
+         u"2024-10-27T00:30:00Z"_s,
+         u"2024-10-27T00:30:00Z"_s},
+        {"floating in Berlin's spring gap",
+         u"DTSTART:20240331T023000"_s,
+         u"2024-03-30T17:30:00Z"_s,
+         u"2024-03-31T01:30:00Z"_s,
+         u"2024-03-31T06:30:00Z"_s},
+        {"floating in New York's repeated hour",
+         u"DTSTART:20241103T013000"_s,
+         u"2024-11-02T16:30:00Z"_s,
+         u"2024-11-03T00:30:00Z"_s,
+         u"2024-11-03T05:30:00Z"_s},
+        {"floating in New York's spring gap",
+         u"DTSTART:20240310T023000"_s,
+         u"2024-03-09T17:30:00Z"_s,
+         u"2024-03-10T01:30:00Z"_s,
+         u"2024-03-10T07:30:00Z"_s},
+        {"unknown zone follows the machine",
+         u"DTSTART;TZID=Custom Zone:20240715T090000"_s,
+         u"2024-07-15T00:00:00Z"_s,
+         u"2024-07-15T07:00:00Z"_s,
+         u"2024-07-15T13:00:00Z"_s},
+        {"Japan rule unchanged",
+         u"DTSTART;TZID=Tokyo Standard Time:20240715T090000"_s,
+         u"2024-07-15T00:00:00Z"_s,
+         u"2024-07-15T00:00:00Z"_s,
+         u"2024-07-15T00:00:00Z"_s},
+        {"Z wins over a zone",
+         u"DTSTART;TZID=Europe/Berlin:20240715T090000Z"_s,
+         u"2024-07-15T09:00:00Z"_s,
+         u"2024-07-15T09:00:00Z"_s,
+         u"2024-07-15T09:00:00Z"_s},
     };
     for (const Row& row : rows) {
         QTest::addRow("%s, Tokyo", row.tag) << "Asia/Tokyo"_ba << row.start_line << row.tokyo;

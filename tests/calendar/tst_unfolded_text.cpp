@@ -72,7 +72,9 @@ void TestUnfoldedText::unfolds_data()
     QTest::newRow("CR at the very end") << QByteArray("a\r") << u"a\n"_s;
     QTest::newRow("blank not after a line end kept") << QByteArray(" a \t") << u" a \t"_s;
     QTest::newRow("nul kept") << QByteArray("a\0\r\nb", 5) << QString(u"a\0\nb"_s);
-    QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF" "A\r\n B") << QString(QChar(0xFEFF)) + u"AB"_s;
+    QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF"
+                                                        "A\r\n B")
+                                          << QString(QChar(0xFEFF)) + u"AB"_s;
     QTest::newRow("byte order mark alone") << QByteArray("\xEF\xBB\xBF") << QString(QChar(0xFEFF));
     QTest::newRow("multi-byte characters around a fold") << QByteArray("\xE4\xBC\x9A\r\n \xE8\xAD\xB0") << u"会議"_s;
     QTest::newRow("surrogate pair before a line end") << QByteArray("\xF0\x9F\x98\x80\r\n") << u"😀\n"_s;
@@ -138,11 +140,23 @@ void TestUnfoldedText::agrees_with_decoding_then_replacing()
 {
     // Line ends, blanks and every kind of UTF-8 trouble, densely mixed over several pieces, so
     // that piece ends fall on all of them.
-    static const QByteArray ALPHABET[] = {
-        "a", "\r", "\n", " ", "\t", "\r\n", "\r\n ",                 // line ends and blanks
-        "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",         // whole characters, a byte order mark
-        "\xE6\x97", "\xF0\x9F", "\xC3", "\x80", "\xFF", "\xED\xA0\x80", // cut, stray and invalid bytes
-        "BEGIN:VEVENT"};
+    static const QByteArray ALPHABET[] = {"a",
+                                          "\r",
+                                          "\n",
+                                          " ",
+                                          "\t",
+                                          "\r\n",
+                                          "\r\n ", // line ends and blanks
+                                          "\xE6\x97\xA5",
+                                          "\xF0\x9F\x98\x80",
+                                          "\xEF\xBB\xBF", // whole characters, a byte order mark
+                                          "\xE6\x97",
+                                          "\xF0\x9F",
+                                          "\xC3",
+                                          "\x80",
+                                          "\xFF",
+                                          "\xED\xA0\x80", // cut, stray and invalid bytes
+                                          "BEGIN:VEVENT"};
     QFETCH(int, seed);
     QRandomGenerator random(static_cast<quint32>(seed));
     QByteArray bytes;

@@ -39,7 +39,9 @@ void TestUtf8Decode::decodes_data()
     QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << u"é"_s;
     QTest::newRow("three bytes") << QByteArray("\xE4\xBC\x9A\xE8\xAD\xB0") << u"会議"_s;
     QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << units({0xD83D, 0xDE00});
-    QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBF" "A") << units({0xFEFF, u'A'});
+    QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBF"
+                                            "A")
+                              << units({0xFEFF, u'A'});
     QTest::newRow("last before surrogates") << QByteArray("\xED\x9F\xBF") << units({0xD7FF});
     QTest::newRow("first after surrogates") << QByteArray("\xEE\x80\x80") << units({0xE000});
     QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF") << units({0xFFFF});
@@ -48,7 +50,9 @@ void TestUtf8Decode::decodes_data()
     QTest::newRow("two bytes cut at end") << QByteArray("a\xC3") << u"a"_s + R;
     QTest::newRow("three bytes cut at end") << QByteArray("\xE4\xBC") << R;
     QTest::newRow("four bytes cut at end") << QByteArray("\xF0\x9F\x98") << R;
-    QTest::newRow("three bytes cut before A") << QByteArray("\xE2\x82" "A") << R + u"A"_s;
+    QTest::newRow("three bytes cut before A") << QByteArray("\xE2\x82"
+                                                            "A")
+                                              << R + u"A"_s;
     QTest::newRow("lone continuation") << QByteArray("\x80") << R;
     QTest::newRow("two continuations") << QByteArray("\x80\xBF") << R + R;
     QTest::newRow("overlong slash two bytes") << QByteArray("\xC0\xAF") << R + R;

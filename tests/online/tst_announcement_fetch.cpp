@@ -64,7 +64,8 @@ void TestAnnouncementFetch::request_url_data()
 
     QTest::newRow("plain") << "veltrino" << QByteArray("https://svc.example/exec?key=&app=veltrino");
     QTest::newRow("kept characters") << "A-z_0.9~/x" << QByteArray("https://svc.example/exec?key=&app=A-z_0.9~/x");
-    QTest::newRow("query characters") << "a&b=c?d#e" << QByteArray("https://svc.example/exec?key=&app=a%26b%3Dc%3Fd%23e");
+    QTest::newRow("query characters") << "a&b=c?d#e"
+                                      << QByteArray("https://svc.example/exec?key=&app=a%26b%3Dc%3Fd%23e");
     QTest::newRow("blank and plus") << "a b+c" << QByteArray("https://svc.example/exec?key=&app=a%20b%2Bc");
     QTest::newRow("UTF-8") << "時計" << QByteArray("https://svc.example/exec?key=&app=%E6%99%82%E8%A8%88");
     QTest::newRow("empty") << "" << QByteArray("https://svc.example/exec?key=&app=");
@@ -96,15 +97,15 @@ void TestAnnouncementFetch::replies_data()
     QTest::newRow("cut short") << answer(200, R"({"announcements": [{"id": 1})") << AnnouncementReplyKind::Failed << 0;
     QTest::newRow("invalid UTF-8") << answer(200, "{\"announcements\": [{\"message\": \"caf\xe9\"}]}")
                                    << AnnouncementReplyKind::Failed << 0;
-    QTest::newRow("announcements a text") << answer(200, R"({"announcements": "none"})")
-                                          << AnnouncementReplyKind::Failed << 0;
+    QTest::newRow("announcements a text")
+        << answer(200, R"({"announcements": "none"})") << AnnouncementReplyKind::Failed << 0;
     QTest::newRow("announcements null") << answer(200, R"({"announcements": null})") << AnnouncementReplyKind::Failed
                                         << 0;
-    QTest::newRow("announcements a record") << answer(200, R"({"announcements": {"id": 1}})")
-                                            << AnnouncementReplyKind::Failed << 0;
+    QTest::newRow("announcements a record")
+        << answer(200, R"({"announcements": {"id": 1}})") << AnnouncementReplyKind::Failed << 0;
     QTest::newRow("no member") << answer(200, R"({"status": "busy"})") << AnnouncementReplyKind::NoAnnouncements << 0;
-    QTest::newRow("a list, not a record") << answer(200, R"([{"id": 1}])") << AnnouncementReplyKind::NoAnnouncements
-                                          << 0;
+    QTest::newRow("a list, not a record")
+        << answer(200, R"([{"id": 1}])") << AnnouncementReplyKind::NoAnnouncements << 0;
     QTest::newRow("a number") << answer(200, "42") << AnnouncementReplyKind::NoAnnouncements << 0;
     QTest::newRow("empty list") << answer(200, R"({"announcements": []})") << AnnouncementReplyKind::Announcements << 0;
     QTest::newRow("entries kept as received") << answer(200, good) << AnnouncementReplyKind::Announcements << 3;
@@ -273,8 +274,8 @@ void TestAnnouncementFetch::background_result_for_a_gone_receiver_is_dropped()
     int calls = 0;
     {
         QObject receiver;
-        fetch_announcements_in_background(tasks, server.url("/exec"), &receiver,
-                                          [&calls](std::optional<ordered_json>) { ++calls; });
+        fetch_announcements_in_background(
+            tasks, server.url("/exec"), &receiver, [&calls](std::optional<ordered_json>) { ++calls; });
         // The result is queued, not yet handed over, when the receiver goes.
         QVERIFY(tasks.wait_idle(10s));
         QCOMPARE(server.request_count("/exec"), 1);
@@ -290,11 +291,11 @@ void TestAnnouncementFetch::background_fetch_after_close_reports_nothing()
     QObject receiver;
     int calls = 0;
     bool had_list = true;
-    fetch_announcements_in_background(tasks, QUrl("http://127.0.0.1:1/exec"), &receiver,
-                                      [&](std::optional<ordered_json> list) {
-                                          ++calls;
-                                          had_list = list.has_value();
-                                      });
+    fetch_announcements_in_background(
+        tasks, QUrl("http://127.0.0.1:1/exec"), &receiver, [&](std::optional<ordered_json> list) {
+            ++calls;
+            had_list = list.has_value();
+        });
     QCOMPARE(calls, 0); // queued, not called on the spot
     QTRY_COMPARE(calls, 1);
     QVERIFY(!had_list);

@@ -89,8 +89,8 @@ void TestAnnouncements::unreadable_entries_data()
     QTest::newRow("id null: the message") << parse(R"({"id": null, "message": "hello"})") << true << "hello";
     QTest::newRow("nothing at all") << parse("{}") << true << "";
     QTest::newRow("null message and url") << parse(R"({"id": 2, "message": null, "url": null})") << true << "2";
-    QTest::newRow("other badge and target types") << parse(R"({"id": 3, "badge_type": 1, "target": "全員"})") << true
-                                                  << "3";
+    QTest::newRow("other badge and target types")
+        << parse(R"({"id": 3, "badge_type": 1, "target": "全員"})") << true << "3";
 }
 
 void TestAnnouncements::unreadable_entries()
@@ -141,8 +141,8 @@ void TestAnnouncements::states_data()
     const auto important = int(AnnouncementState::Important);
     const auto fresh = int(AnnouncementState::New);
     const auto plain = int(AnnouncementState::Plain);
-    QTest::newRow("IMPORTANT with is_new true") << parse(R"({"id": 1, "badge_type": "IMPORTANT", "is_new": true})")
-                                                << none << important;
+    QTest::newRow("IMPORTANT with is_new true")
+        << parse(R"({"id": 1, "badge_type": "IMPORTANT", "is_new": true})") << none << important;
     QTest::newRow("is_new 重要 alone") << parse(R"({"id": 1, "is_new": "重要"})") << none << important;
     QTest::newRow("is_new false as text") << parse(R"({"id": 1, "is_new": "false"})") << none << fresh;
     QTest::newRow("NEW") << parse(R"({"id": 1, "badge_type": "NEW"})") << none << fresh;
@@ -205,8 +205,8 @@ void TestAnnouncements::unread_count_data()
     QTest::newRow("unreadable entries not counted")
         << parse(R"({"announcements": [{"id": 1}, "x", 2, {"id": [1]}, {"id": 3, "url": 0}]})") << 1;
     QTest::newRow("announcements not a list") << parse(R"({"announcements": {"id": 1}})") << 0;
-    QTest::newRow("read marks not a list") << parse(R"({"announcements": [{"id": 1}], "read_announcements": "1"})")
-                                           << 1;
+    QTest::newRow("read marks not a list")
+        << parse(R"({"announcements": [{"id": 1}], "read_announcements": "1"})") << 1;
 }
 
 void TestAnnouncements::unread_count()
@@ -224,8 +224,8 @@ void TestAnnouncements::adding_a_read_mark_data()
     QTest::addColumn<ordered_json>("marks_after");
 
     QTest::newRow("appended") << parse(R"({"read_announcements": ["1"]})") << "2" << true << parse(R"(["1", "2"])");
-    QTest::newRow("already there as a number") << parse(R"({"read_announcements": [7]})") << "7" << false
-                                               << parse("[7]");
+    QTest::newRow("already there as a number")
+        << parse(R"({"read_announcements": [7]})") << "7" << false << parse("[7]");
     QTest::newRow("list missing") << parse(R"({"monitor": "all"})") << "a" << true << parse(R"(["a"])");
     QTest::newRow("not a list") << parse(R"({"read_announcements": "a"})") << "a" << true << parse(R"(["a"])");
     QTest::newRow("empty mark") << parse(R"({"read_announcements": []})") << "" << true << parse(R"([""])");

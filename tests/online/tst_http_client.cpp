@@ -114,8 +114,8 @@ void TestHttpClient::redirects()
     LoopbackHttpServer server;
     for (int i = 0; i < hops; ++i) {
         const QString next = i + 1 < hops ? QString("/hop%1").arg(i + 1) : QString("/end");
-        server.set_redirect(QString("/hop%1").arg(i),
-                            absolute ? server.url(next).toEncoded() : next.toLatin1(), i % 2 ? 301 : 302);
+        server.set_redirect(
+            QString("/hop%1").arg(i), absolute ? server.url(next).toEncoded() : next.toLatin1(), i % 2 ? 301 : 302);
     }
     server.set_reply("/end", 200, "arrived");
 
@@ -249,12 +249,16 @@ void TestHttpClient::limits_end_the_download_data()
     QTest::newRow("body at the size limit") << "at-limit" << QString();
     QTest::newRow("body one byte over") << "over-limit"
                                         << "Reply of 1001 bytes larger than the size limit of 1000 bytes";
-    QTest::newRow("endless body") << "endless" << "Reply larger than the size limit of 1000 bytes";
+    QTest::newRow("endless body") << "endless"
+                                  << "Reply larger than the size limit of 1000 bytes";
     QTest::newRow("announced larger than the limit")
-        << "announced" << "Reply of 1000000000 bytes larger than the size limit of 1000 bytes";
-    QTest::newRow("trickle past the deadline") << "trickle" << "Download not finished within the time limit of 500 ms";
+        << "announced"
+        << "Reply of 1000000000 bytes larger than the size limit of 1000 bytes";
+    QTest::newRow("trickle past the deadline") << "trickle"
+                                               << "Download not finished within the time limit of 500 ms";
     // Qt would decode this itself, and hand back a stream cut short as a complete reply.
-    QTest::newRow("gzip though not asked for") << "gzip" << "Reply is encoded as \"gzip\", which was not asked for";
+    QTest::newRow("gzip though not asked for") << "gzip"
+                                               << "Reply is encoded as \"gzip\", which was not asked for";
     QTest::newRow("identity named") << "identity" << QString();
 }
 

@@ -91,8 +91,10 @@ void TestUsageEvents::body()
     QFETCH(ordered_json, settings);
     QFETCH(QString, event);
     QFETCH(QByteArray, json);
-    QCOMPARE(usage_event_request(service_at("http://127.0.0.1:1"), usage_event_body(AppSettings(settings), event, "1.0.2")).body,
-             json);
+    QCOMPARE(
+        usage_event_request(service_at("http://127.0.0.1:1"), usage_event_body(AppSettings(settings), event, "1.0.2"))
+            .body,
+        json);
 }
 
 void TestUsageEvents::missing_client_id_gets_a_fresh_one()
@@ -155,9 +157,12 @@ void TestUsageEvents::nothing_sent_when_off_data()
     QTest::addColumn<QString>("measurement_id");
     QTest::addColumn<QString>("api_secret");
 
-    QTest::newRow("switch off") << false << "G-TEST123" << "secret";
-    QTest::newRow("no measurement id") << true << "" << "secret";
-    QTest::newRow("no secret") << true << "G-TEST123" << "";
+    QTest::newRow("switch off") << false << "G-TEST123"
+                                << "secret";
+    QTest::newRow("no measurement id") << true << ""
+                                       << "secret";
+    QTest::newRow("no secret") << true << "G-TEST123"
+                               << "";
 }
 
 void TestUsageEvents::nothing_sent_when_off()
@@ -193,8 +198,8 @@ void TestUsageEvents::unreachable_endpoint_prints_nothing()
     StdoutCapture capture;
     QVERIFY(capture.is_active());
 
-    QVERIFY(send_usage_event(service_at(QString("http://127.0.0.1:%1").arg(closed_port)), get_settings_path(),
-                             "app_ping", tasks));
+    QVERIFY(send_usage_event(
+        service_at(QString("http://127.0.0.1:%1").arg(closed_port)), get_settings_path(), "app_ping", tasks));
     QVERIFY(tasks.wait_idle(10s));
     QCOMPARE(capture.take(), QByteArray());
 }

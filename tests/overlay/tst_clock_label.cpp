@@ -46,9 +46,18 @@ void compare_with_qlabel(QLabel& ours, QLabel& reference)
 class PaintRegions final : public QObject
 {
 public:
-    explicit PaintRegions(QWidget& widget) { widget.installEventFilter(this); }
-    const QRegion& peek() const { return painted; }
-    QRegion take() { return std::exchange(painted, QRegion()); }
+    explicit PaintRegions(QWidget& widget)
+    {
+        widget.installEventFilter(this);
+    }
+    const QRegion& peek() const
+    {
+        return painted;
+    }
+    QRegion take()
+    {
+        return std::exchange(painted, QRegion());
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -107,16 +116,17 @@ void TestClockLabel::sizes_and_paints_like_qlabel_data()
     QTest::newRow("right wide padding") << CLOCK << right << 40 << 0 << -1;
     QTest::newRow("countdown centred") << WITH_COUNTDOWN << center << 15 << 0 << -1;
     QTest::newRow("countdown left") << WITH_COUNTDOWN << left << 7 << 0 << -1;
-    QTest::newRow("small text in the minimum size") << QStringLiteral("<div style='font-size:10px;'>09:05</div>")
-                                                  << right << 2 << 0 << -1;
+    QTest::newRow("small text in the minimum size")
+        << QStringLiteral("<div style='font-size:10px;'>09:05</div>") << right << 2 << 0 << -1;
     QTest::newRow("margin and indent") << CLOCK << left << 15 << 3 << 9;
     QTest::newRow("top aligned") << CLOCK << int(Qt::AlignTop | Qt::AlignHCenter) << 15 << 2 << -1;
     QTest::newRow("bottom right") << WITH_COUNTDOWN << int(Qt::AlignBottom | Qt::AlignRight) << 5 << 0 << 4;
     QTest::newRow("empty") << QString() << center << 15 << 0 << -1;
     // Templates are markup: a table may size itself by the width, a rule is drawn across it.
     QTest::newRow("table in a template")
-        << CLOCK + QStringLiteral("<table width='100%' border='1'><tr><td>次の</td><td align='right'>00:10:00</td>"
-                                  "</tr></table>")
+        << CLOCK
+               + QStringLiteral("<table width='100%' border='1'><tr><td>次の</td><td align='right'>00:10:00</td>"
+                                "</tr></table>")
         << center << 15 << 0 << -1;
     QTest::newRow("rule in a template") << CLOCK + QStringLiteral("<hr width='50%'><div>残り 00:10:00</div>") << left
                                         << 15 << 0 << -1;

@@ -29,7 +29,7 @@ const QString WHITE_BLOCK = QStringLiteral(
 
 // The default record's whole text at NOW on a machine nine hours ahead of UTC.
 const QString DEFAULT_TEXT = QStringLiteral("<div style='color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: "
-                                         "bold; line-height: 1.2;'>日本<br>2024/05/08 (水)<br>14:03:09</div>");
+                                            "bold; line-height: 1.2;'>日本<br>2024/05/08 (水)<br>14:03:09</div>");
 
 const QString MEETING_LINE = QStringLiteral("<div style='color: #ef4444; font-size: 16px; font-weight: normal;  "
                                             "line-height: 1.2;'>次の「会議」まで あと 00:10:00</div>");
@@ -87,8 +87,11 @@ const ZoneRules& system_zones()
     return rules;
 }
 
-ClockTextResult compose(const MonitorSettings& settings, TimePoint now = NOW, seconds local_offset = 0s,
-                        bool hovering = false, const AppSettings& app = DEFAULT_SETTINGS,
+ClockTextResult compose(const MonitorSettings& settings,
+                        TimePoint now = NOW,
+                        seconds local_offset = 0s,
+                        bool hovering = false,
+                        const AppSettings& app = DEFAULT_SETTINGS,
                         const QList<CalendarEvent>& events = {})
 {
     return compose_final_html(settings, hovering, app, now, local_offset, system_zones(), events);
@@ -148,18 +151,27 @@ void TestClockText::table_zones_keep_the_zone_time_data()
     {
         const char* zone;
         const char* january; // at 12:00:00 UTC on 15 January 2024
-        const char* july;    // and on 15 July 2024
+        const char* july; // and on 15 July 2024
     };
     const Row rows[] = {
-        {"Europe/London", "12:00:00", "13:00:00"},       {"Europe/Paris", "13:00:00", "14:00:00"},
-        {"Europe/Berlin", "13:00:00", "14:00:00"},       {"Europe/Rome", "13:00:00", "14:00:00"},
-        {"America/New_York", "07:00:00", "08:00:00"},    {"America/Chicago", "06:00:00", "07:00:00"},
-        {"America/Denver", "05:00:00", "06:00:00"},      {"America/Los_Angeles", "04:00:00", "05:00:00"},
-        {"America/Anchorage", "03:00:00", "04:00:00"},   {"America/Vancouver", "04:00:00", "05:00:00"},
-        {"America/Toronto", "07:00:00", "08:00:00"},     {"Australia/Sydney", "23:00:00", "22:00:00"},
-        {"Pacific/Auckland", "01:00:00", "00:00:00"},    {"Africa/Cairo", "14:00:00", "15:00:00"},
-        {"Asia/Tokyo", "21:00:00", "21:00:00"},          {"Asia/Kolkata", "17:30:00", "17:30:00"},
-        {"America/Sao_Paulo", "09:00:00", "09:00:00"},   {"UTC", "12:00:00", "12:00:00"},
+        {"Europe/London", "12:00:00", "13:00:00"},
+        {"Europe/Paris", "13:00:00", "14:00:00"},
+        {"Europe/Berlin", "13:00:00", "14:00:00"},
+        {"Europe/Rome", "13:00:00", "14:00:00"},
+        {"America/New_York", "07:00:00", "08:00:00"},
+        {"America/Chicago", "06:00:00", "07:00:00"},
+        {"America/Denver", "05:00:00", "06:00:00"},
+        {"America/Los_Angeles", "04:00:00", "05:00:00"},
+        {"America/Anchorage", "03:00:00", "04:00:00"},
+        {"America/Vancouver", "04:00:00", "05:00:00"},
+        {"America/Toronto", "07:00:00", "08:00:00"},
+        {"Australia/Sydney", "23:00:00", "22:00:00"},
+        {"Pacific/Auckland", "01:00:00", "00:00:00"},
+        {"Africa/Cairo", "14:00:00", "15:00:00"},
+        {"Asia/Tokyo", "21:00:00", "21:00:00"},
+        {"Asia/Kolkata", "17:30:00", "17:30:00"},
+        {"America/Sao_Paulo", "09:00:00", "09:00:00"},
+        {"UTC", "12:00:00", "12:00:00"},
     };
     const TimePoint january = utc(2024y / January / 15, 12h);
     const TimePoint july = utc(2024y / July / 15, 12h);
@@ -173,8 +185,7 @@ void TestClockText::table_zones_keep_the_zone_time_data()
     QTest::newRow("London at spring change") << "Europe/London" << utc(2024y / March / 31, 1h) << true << "02:00:00";
     QTest::newRow("London before autumn change")
         << "Europe/London" << utc(2024y / October / 27, 59min + 59s) << true << "01:59:59";
-    QTest::newRow("London at autumn change") << "Europe/London" << utc(2024y / October / 27, 1h) << true
-                                             << "01:00:00";
+    QTest::newRow("London at autumn change") << "Europe/London" << utc(2024y / October / 27, 1h) << true << "01:00:00";
     // A system without the zones falls back to the table's offsets, daylight-saving time or not.
     QTest::newRow("London unknown to the system") << "Europe/London" << july << false << "12:00:00";
     QTest::newRow("New York unknown to the system") << "America/New_York" << july << false << "07:00:00";
@@ -196,9 +207,13 @@ void TestClockText::table_zones_keep_the_zone_time()
         QSKIP("this system's zone data has no summer time for Egypt after 2015");
     const ZoneRules unknown{};
     // A local offset that matches none of the zones, so a clock that fell back to it shows.
-    const ClockTextResult result = compose_final_html(time_only({{"timezone", zone.toStdString()}}), false,
-                                                      DEFAULT_SETTINGS, now, 3h + 17min,
-                                                      system_knows_zones ? system_zones() : unknown, {});
+    const ClockTextResult result = compose_final_html(time_only({{"timezone", zone.toStdString()}}),
+                                                      false,
+                                                      DEFAULT_SETTINGS,
+                                                      now,
+                                                      3h + 17min,
+                                                      system_knows_zones ? system_zones() : unknown,
+                                                      {});
     QCOMPARE(result.error, QString());
     QCOMPARE(result.html, WHITE_BLOCK + expected + QStringLiteral("</div>"));
 }
@@ -404,7 +419,8 @@ void TestClockText::whole_text_data()
     QTest::newRow("hover 10")
         << defaults << true << app_defaults_with({{"hover_text_opacity", 10}}) << none
         << block("color:rgba(255, 255, 255, 0.09803921568627451); font-size:24px; font-weight: bold;");
-    QTest::newRow("hover 100") << defaults << true << app_defaults_with({{"hover_text_opacity", 100}}) << none << DEFAULT_TEXT;
+    QTest::newRow("hover 100") << defaults << true << app_defaults_with({{"hover_text_opacity", 100}}) << none
+                               << DEFAULT_TEXT;
     QTest::newRow("hover opacity missing")
         << defaults << true << AppSettings() << none
         << block("color:rgba(255, 255, 255, 0.4980392156862745); font-size:24px; font-weight: bold;");
@@ -428,24 +444,26 @@ void TestClockText::whole_text_data()
                                     << block("color:rgba(255, 255, 255, 1.0); font-size:30px; font-weight: bold;");
     QTest::newRow("font size 0") << defaults_with({{"font_size", 0}}) << false << app << none << DEFAULT_TEXT;
     QTest::newRow("font size negative") << defaults_with({{"font_size", -12}}) << false << app << none << DEFAULT_TEXT;
-    QTest::newRow("font size unreadable") << defaults_with({{"font_size", "big"}}) << false << app << none << DEFAULT_TEXT;
+    QTest::newRow("font size unreadable")
+        << defaults_with({{"font_size", "big"}}) << false << app << none << DEFAULT_TEXT;
     QTest::newRow("font not bold") << defaults_with({{"font_bold", false}}) << false << app << none
                                    << block("color:rgba(255, 255, 255, 1.0); font-size:24px; font-weight: normal;");
 
     const MonitorSettings countdown_on = defaults_with({{"enable_countdown", true}});
     QTest::newRow("countdown below") << countdown_on << false << app << meeting
                                      << "<div>" + DEFAULT_TEXT + "</div><div style='margin-top: 6px;'>" + MEETING_LINE
-            + "</div>";
+                                            + "</div>";
     QTest::newRow("countdown above") << defaults_with({{"enable_countdown", true}, {"countdown_position", "top"}})
                                      << false << app << meeting
                                      << "<div>" + MEETING_LINE + "</div><div style='margin-top: 6px;'>" + DEFAULT_TEXT
-            + "</div>";
+                                            + "</div>";
     QTest::newRow("other position is below")
         << defaults_with({{"enable_countdown", true}, {"countdown_position", "left"}}) << false << app << meeting
         << "<div>" + DEFAULT_TEXT + "</div><div style='margin-top: 6px;'>" + MEETING_LINE + "</div>";
     QTest::newRow("countdown on, no events") << countdown_on << false << app << none << DEFAULT_TEXT;
     QTest::newRow("countdown on, none upcoming")
-        << countdown_on << false << app << QList<CalendarEvent>{CalendarEvent{"old", NOW - 2h, NOW - 1h}} << DEFAULT_TEXT;
+        << countdown_on << false << app << QList<CalendarEvent>{CalendarEvent{"old", NOW - 2h, NOW - 1h}}
+        << DEFAULT_TEXT;
     QTest::newRow("countdown off") << defaults << false << app << meeting << DEFAULT_TEXT;
     QTest::newRow("countdown switch missing")
         << defaults_without("enable_countdown") << false << app << meeting << DEFAULT_TEXT;

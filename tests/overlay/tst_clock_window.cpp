@@ -118,18 +118,23 @@ void TestClockWindow::background_colour_data()
 
     QTest::newRow("colour at 50%") << ordered_json("#10b981") << ordered_json(50) << QColor(0x10, 0xb9, 0x81, 127);
     QTest::newRow("upper-case digits") << ordered_json("#FFA0B0") << ordered_json(100) << QColor(255, 160, 176, 255);
-    QTest::newRow("first character not examined") << ordered_json("x102030") << ordered_json(10) << QColor(16, 32, 48, 25);
-    QTest::newRow("wide first character not examined") << ordered_json("é102030") << ordered_json(10) << QColor(16, 32, 48, 25);
-    QTest::newRow("first character of two units is black") << ordered_json("😀102030") << ordered_json(50) << QColor(0, 0, 0, 127);
+    QTest::newRow("first character not examined")
+        << ordered_json("x102030") << ordered_json(10) << QColor(16, 32, 48, 25);
+    QTest::newRow("wide first character not examined")
+        << ordered_json("é102030") << ordered_json(10) << QColor(16, 32, 48, 25);
+    QTest::newRow("first character of two units is black")
+        << ordered_json("😀102030") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("wide digit is black") << ordered_json("#１02030") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("five digits is black") << ordered_json("#12345") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("short form is black") << ordered_json("#fff") << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("name is black") << ordered_json("red") << ordered_json(0) << QColor(0, 0, 0, 0);
     QTest::newRow("not text is black") << ordered_json(255) << ordered_json(50) << QColor(0, 0, 0, 127);
     QTest::newRow("sign is not a digit") << ordered_json("#+1+1+1") << ordered_json(50) << QColor(0, 0, 0, 127);
-    QTest::newRow("opacity above 100 is opaque") << ordered_json("#000000") << ordered_json(150) << QColor(0, 0, 0, 255);
+    QTest::newRow("opacity above 100 is opaque")
+        << ordered_json("#000000") << ordered_json(150) << QColor(0, 0, 0, 255);
     QTest::newRow("negative opacity is clear") << ordered_json("#000000") << ordered_json(-5) << QColor(0, 0, 0, 0);
-    QTest::newRow("opacity as text reads default") << ordered_json("#000000") << ordered_json("80") << QColor(0, 0, 0, 127);
+    QTest::newRow("opacity as text reads default")
+        << ordered_json("#000000") << ordered_json("80") << QColor(0, 0, 0, 127);
 }
 
 void TestClockWindow::background_colour()
@@ -285,9 +290,11 @@ void TestClockWindow::same_text_touches_nothing()
 void TestClockWindow::keeps_minimum_size()
 {
     FakeClockHost host;
-    host.settings["monitors"]["0"] =
-        ordered_json{{"font_size", 10}, {"padding", 0}, {"show_seconds", false},
-                     {"clocks", ordered_json::array({{{"label", ""}, {"timezone", "UTC"}, {"show_date", false}}})}};
+    host.settings["monitors"]["0"]
+        = ordered_json{{"font_size", 10},
+                       {"padding", 0},
+                       {"show_seconds", false},
+                       {"clocks", ordered_json::array({{{"label", ""}, {"timezone", "UTC"}, {"show_date", false}}})}};
     ClockWindow window("0", QGuiApplication::primaryScreen(), host);
     QCOMPARE(window.size(), QSize(160, 40));
 

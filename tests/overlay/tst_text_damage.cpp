@@ -44,8 +44,7 @@ void TestTextDamage::changed_rows_data()
                                   << Rects{QRectF(0, 40, 200, 20)};
     QTest::newRow("two rows") << Rows{row("Paris", 0), CLOCK[1], row("14:03:10", 40)} << true
                               << Rects{QRectF(0, 0, 200, 20), QRectF(0, 40, 200, 20)};
-    QTest::newRow("format only") << Rows{CLOCK[0], bold(CLOCK[1]), CLOCK[2]} << true
-                                 << Rects{QRectF(0, 20, 200, 20)};
+    QTest::newRow("format only") << Rows{CLOCK[0], bold(CLOCK[1]), CLOCK[2]} << true << Rects{QRectF(0, 20, 200, 20)};
     QTest::newRow("row taller") << Rows{CLOCK[0], CLOCK[1], row("14:03:10", 40, 24)} << false << Rects{};
     QTest::newRow("rows moved") << Rows{row("Tokyo", 2), CLOCK[1], CLOCK[2]} << false << Rects{};
     QTest::newRow("row added") << Rows{CLOCK[0], CLOCK[1], CLOCK[2], row("next", 60)} << false << Rects{};

@@ -33,7 +33,9 @@ QList<std::pair<const char*, QByteArray>> invalid_utf8()
         {"encoded surrogate", "\xed\xa0\x80"},
         {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
         {"cut-off sequence", "\xe6\x97"},
-        {"lead byte before ASCII", "\xe6" "ab"},
+        {"lead byte before ASCII",
+         "\xe6"
+         "ab"},
     };
 }
 
@@ -131,7 +133,9 @@ void TestJsonFormat::strings_data()
     QTest::newRow("last BMP character") << QByteArray("\uffff") << QByteArray(R"("\uffff")");
     QTest::newRow("emoji as surrogate pair") << QByteArray("😀") << QByteArray(R"("\ud83d\ude00")");
     QTest::newRow("last code point") << QByteArray("\U0010FFFF") << QByteArray(R"("\udbff\udfff")");
-    QTest::newRow("bad byte becomes U+FFFD") << QByteArray("a\xff" "b") << QByteArray(R"("a\ufffdb")");
+    QTest::newRow("bad byte becomes U+FFFD") << QByteArray("a\xff"
+                                                           "b")
+                                             << QByteArray(R"("a\ufffdb")");
     QTest::newRow("cut-off sequence") << QByteArray("a\xe6\x97") << QByteArray(R"("a\ufffd\ufffd")");
     QTest::newRow("empty") << QByteArray("") << QByteArray(R"("")");
 }
@@ -192,7 +196,8 @@ void TestJsonFormat::layout_data()
                   "    ]",
                   "}"});
     QTest::newRow("keys keep the record's order")
-        << QByteArray(R"({"z":1,"a":2,"m":3})") << lines({"{", R"(    "z": 1,)", R"(    "a": 2,)", R"(    "m": 3)", "}"});
+        << QByteArray(R"({"z":1,"a":2,"m":3})")
+        << lines({"{", R"(    "z": 1,)", R"(    "a": 2,)", R"(    "m": 3)", "}"});
     QTest::newRow("top-level list") << QByteArray("[1,{}]") << lines({"[", "    1,", "    {}", "]"});
 }
 
@@ -284,7 +289,8 @@ void TestJsonFormat::parse()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
 
-    const auto parsed = parse_settings_object(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto parsed
+        = parse_settings_object(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     QCOMPARE(parsed.has_value(), readable);
     if (readable)
         QVERIFY(parsed->is_object());

@@ -13,7 +13,10 @@ static_assert(!std::is_convertible_v<const AppSettings&, const MonitorSettings&>
 static_assert(!std::is_convertible_v<const AppSettings&, MonitorSettings>);
 static_assert(!std::is_convertible_v<const MonitorSettings&, AppSettings>);
 template <typename Record, typename Key>
-concept readable_with = requires(const Record& record, Key key) { value_or_default(record, key); };
+concept readable_with = requires(const Record& record, Key key)
+{
+    value_or_default(record, key);
+};
 static_assert(readable_with<AppSettings, AppKey> && readable_with<MonitorSettings, MonitorKey>);
 static_assert(!readable_with<AppSettings, MonitorKey>);
 static_assert(!readable_with<MonitorSettings, AppKey>);
@@ -46,11 +49,11 @@ void TestSettingKeys::reads_stored_value_or_default_data()
 
     QTest::newRow("stored") << QByteArray(R"({"font_size": 30, "ical_urls": ["a"]})") << QByteArray("30")
                             << QByteArray(R"(["a"])");
-    QTest::newRow("stored of another type") << QByteArray(R"({"font_size": "big"})") << QByteArray(R"("big")")
-                                            << QByteArray("null");
+    QTest::newRow("stored of another type")
+        << QByteArray(R"({"font_size": "big"})") << QByteArray(R"("big")") << QByteArray("null");
     QTest::newRow("missing reads the default") << QByteArray("{}") << QByteArray("24") << QByteArray("null");
-    QTest::newRow("stored null is stored") << QByteArray(R"({"font_size": null})") << QByteArray("null")
-                                           << QByteArray("null");
+    QTest::newRow("stored null is stored")
+        << QByteArray(R"({"font_size": null})") << QByteArray("null") << QByteArray("null");
     QTest::newRow("not a record") << QByteArray("[1, 2]") << QByteArray("24") << QByteArray("null");
 }
 

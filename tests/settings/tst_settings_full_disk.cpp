@@ -123,8 +123,8 @@ void TestSettingsFullDisk::full_disk_never_costs_the_old_file()
         QCOMPARE(record.json().value("monitor", std::string()), old_file.isNull() ? "primary" : "all");
     }
     // Neither a temporary file nor a moved-aside copy is left behind.
-    const QStringList expected =
-        QFileInfo::exists(path) ? QStringList{QStringLiteral("clock_settings.json")} : QStringList{};
+    const QStringList expected
+        = QFileInfo::exists(path) ? QStringList{QStringLiteral("clock_settings.json")} : QStringList{};
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
 }
 

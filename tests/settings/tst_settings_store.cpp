@@ -164,10 +164,14 @@ void TestSettingsStore::settings_path_data()
     QTest::addColumn<QString>("expected");
 
     // "~/" stands for the home folder.
-    QTest::newRow("APPDATA set") << true << "roaming" << "roaming/Veltrino/clock_settings.json";
-    QTest::newRow("APPDATA parents missing") << true << "a/b/c" << "a/b/c/Veltrino/clock_settings.json";
-    QTest::newRow("APPDATA empty") << true << "" << "~/.Veltrino/clock_settings.json";
-    QTest::newRow("APPDATA unset") << false << "" << "~/.Veltrino/clock_settings.json";
+    QTest::newRow("APPDATA set") << true << "roaming"
+                                 << "roaming/Veltrino/clock_settings.json";
+    QTest::newRow("APPDATA parents missing") << true << "a/b/c"
+                                             << "a/b/c/Veltrino/clock_settings.json";
+    QTest::newRow("APPDATA empty") << true << ""
+                                   << "~/.Veltrino/clock_settings.json";
+    QTest::newRow("APPDATA unset") << false << ""
+                                   << "~/.Veltrino/clock_settings.json";
 }
 
 void TestSettingsStore::settings_path()
@@ -260,28 +264,29 @@ void TestSettingsStore::migrations_and_client_id_data()
     QTest::addColumn<QByteArray>("expected"); // the loaded record; client_id NEW_ID stands for a fresh id
     QTest::addColumn<bool>("written");
 
-    QTest::newRow("hover_opacity only")
-        << fixture("settings_hover_only.json")
-        << compact(app_defaults_with({{"hover_bg_opacity", 30},
-                                  {"client_id", NEW_ID},
-                                  {"monitors", ten_displays(DEFAULT_MONITOR_SETTINGS)},
-                                  {"hover_opacity", 30}}))
-        << true;
+    QTest::newRow("hover_opacity only") << fixture("settings_hover_only.json")
+                                        << compact(
+                                               app_defaults_with({{"hover_bg_opacity", 30},
+                                                                  {"client_id", NEW_ID},
+                                                                  {"monitors", ten_displays(DEFAULT_MONITOR_SETTINGS)},
+                                                                  {"hover_opacity", 30}}))
+                                        << true;
     QTest::newRow("legacy font_size at the top level")
         << fixture("settings_legacy_font_size.json")
         << compact(app_defaults_with({{"stay_on_top", false},
-                                  {"client_id", NEW_ID},
-                                  {"monitors", ten_displays({{"font_size", 40}})},
-                                  {"font_size", 40}}))
+                                      {"client_id", NEW_ID},
+                                      {"monitors", ten_displays({{"font_size", 40}})},
+                                      {"font_size", 40}}))
         << true;
     QTest::newRow("legacy record in the defaults' order")
         << QByteArray(R"({"client_id": "abc", "text_color": "#ff0000", "clocks": [], "margin_x": 5})")
-        << compact(app_defaults_with({{"client_id", "abc"},
-                                  {"monitors",
-                                   ten_displays({{"margin_x", 5}, {"text_color", "#ff0000"}, {"clocks", ordered_json::array()}})},
-                                  {"text_color", "#ff0000"},
-                                  {"clocks", ordered_json::array()},
-                                  {"margin_x", 5}}))
+        << compact(app_defaults_with(
+               {{"client_id", "abc"},
+                {"monitors",
+                 ten_displays({{"margin_x", 5}, {"text_color", "#ff0000"}, {"clocks", ordered_json::array()}})},
+                {"text_color", "#ff0000"},
+                {"clocks", ordered_json::array()},
+                {"margin_x", 5}}))
         << false;
     QTest::newRow("empty monitors map is no legacy file")
         << QByteArray(R"({"monitors": {}, "client_id": "abc"})") << compact(app_defaults_with({{"client_id", "abc"}}))
@@ -289,31 +294,36 @@ void TestSettingsStore::migrations_and_client_id_data()
     QTest::newRow("client_id set: migrated in memory only")
         << QByteArray(R"({"client_id": "abc", "hover_opacity": 70})")
         << compact(app_defaults_with({{"hover_bg_opacity", 70},
-                                  {"client_id", "abc"},
-                                  {"monitors", ten_displays(DEFAULT_MONITOR_SETTINGS)},
-                                  {"hover_opacity", 70}}))
+                                      {"client_id", "abc"},
+                                      {"monitors", ten_displays(DEFAULT_MONITOR_SETTINGS)},
+                                      {"hover_opacity", 70}}))
         << false;
     QTest::newRow("hover_bg_opacity present wins over hover_opacity")
         << QByteArray(R"({"client_id": "abc", "monitors": {}, "hover_opacity": 70, "hover_bg_opacity": 20})")
         << compact(app_defaults_with({{"hover_bg_opacity", 20}, {"client_id", "abc"}, {"hover_opacity", 70}})) << false;
     QTest::newRow("values of a wrong type taken as they stand")
         << QByteArray(R"({"client_id": "abc", "monitor": 5, "monitors": "oops", "hover_fade": "yes"})")
-        << compact(app_defaults_with({{"monitor", 5}, {"hover_fade", "yes"}, {"client_id", "abc"}, {"monitors", "oops"}}))
+        << compact(
+               app_defaults_with({{"monitor", 5}, {"hover_fade", "yes"}, {"client_id", "abc"}, {"monitors", "oops"}}))
         << false;
     QTest::newRow("displays' records not completed")
         << QByteArray(R"({"client_id": "abc", "monitors": {"0": {"font_size": 30}}})")
         << compact(app_defaults_with({{"client_id", "abc"}, {"monitors", {{"0", {{"font_size", 30}}}}}})) << false;
 
     const char* const empty_ids[][2] = {
-        {"client_id empty text", R"("")"}, {"client_id null", "null"}, {"client_id false", "false"},
-        {"client_id 0", "0"},             {"client_id 0.0", "0.0"},   {"client_id empty list", "[]"},
+        {"client_id empty text", R"("")"},
+        {"client_id null", "null"},
+        {"client_id false", "false"},
+        {"client_id 0", "0"},
+        {"client_id 0.0", "0.0"},
+        {"client_id empty list", "[]"},
         {"client_id empty map", "{}"},
     };
     for (const auto& [name, id] : empty_ids)
         QTest::newRow(name) << R"({"monitors": {}, "client_id": )" + QByteArray(id) + "}"
                             << compact(app_defaults_with({{"client_id", NEW_ID}})) << true;
-    QTest::newRow("client_id text 0 is kept")
-        << QByteArray(R"({"monitors": {}, "client_id": "0"})") << compact(app_defaults_with({{"client_id", "0"}})) << false;
+    QTest::newRow("client_id text 0 is kept") << QByteArray(R"({"monitors": {}, "client_id": "0"})")
+                                              << compact(app_defaults_with({{"client_id", "0"}})) << false;
 }
 
 void TestSettingsStore::migrations_and_client_id()
@@ -460,13 +470,25 @@ void TestSettingsStore::unknown_keys_survive_in_order()
     QStringList keys;
     for (const auto& [key, value] : loaded.items())
         keys << QString::fromStdString(key);
-    QCOMPARE(keys, (QStringList{"monitor", "autostart", "stay_on_top", "hover_fade", "hover_bg_opacity",
-                                "hover_text_opacity", "client_id", "monitors", "last_announcement_check",
-                                "announcements", "read_announcements", "zeta_custom", "alpha_custom",
-                                "hover_opacity"}));
-    QCOMPARE(compact(loaded["monitors"]), QByteArray(R"({"1":{"font_size":30,"my_note":"keep me",)"
-                                                     R"("ical_urls":["","https://example.com/a.ics"],)"
-                                                     R"("b_key":{"z":1,"a":2}},"0":{"position":"top-left"}})"));
+    QCOMPARE(keys,
+             (QStringList{"monitor",
+                          "autostart",
+                          "stay_on_top",
+                          "hover_fade",
+                          "hover_bg_opacity",
+                          "hover_text_opacity",
+                          "client_id",
+                          "monitors",
+                          "last_announcement_check",
+                          "announcements",
+                          "read_announcements",
+                          "zeta_custom",
+                          "alpha_custom",
+                          "hover_opacity"}));
+    QCOMPARE(compact(loaded["monitors"]),
+             QByteArray(R"({"1":{"font_size":30,"my_note":"keep me",)"
+                        R"("ical_urls":["","https://example.com/a.ics"],)"
+                        R"("b_key":{"z":1,"a":2}},"0":{"position":"top-left"}})"));
     QCOMPARE(compact(loaded["alpha_custom"]), QByteArray("[3,2,1]"));
 
     QVERIFY(save_settings(loaded, path));

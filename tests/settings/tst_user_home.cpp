@@ -26,11 +26,21 @@ void TestUserHome::choice_data()
     QTest::addColumn<QString>("expected");
 
     // Qt's own answer without HOME is the root folder, which the last column stands for.
-    QTest::newRow("HOME set") << "/home/a" << "/home/b" << "/home/a";
-    QTest::newRow("HOME empty") << "" << "/home/b" << "/home/b";
-    QTest::newRow("HOME relative") << "a" << "/home/b" << "/home/b";
-    QTest::newRow("no password entry either") << "" << "" << "/";
-    QTest::newRow("password entry relative") << "" << "b" << "/";
+    QTest::newRow("HOME set") << "/home/a"
+                              << "/home/b"
+                              << "/home/a";
+    QTest::newRow("HOME empty") << ""
+                                << "/home/b"
+                                << "/home/b";
+    QTest::newRow("HOME relative") << "a"
+                                   << "/home/b"
+                                   << "/home/b";
+    QTest::newRow("no password entry either") << ""
+                                              << ""
+                                              << "/";
+    QTest::newRow("password entry relative") << ""
+                                             << "b"
+                                             << "/";
 }
 
 void TestUserHome::choice()

@@ -141,7 +141,8 @@ void LoopbackHttpServer::on_new_connection()
         // The lambda owns the connection state, so it goes when the socket does.
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, connection] { on_ready_read(connection.get()); });
+        QObject::connect(
+            socket, &QTcpSocket::readyRead, socket, [this, connection] { on_ready_read(connection.get()); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }

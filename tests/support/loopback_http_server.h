@@ -78,6 +78,6 @@ private:
 
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<QObject> anchor_; // lives on thread_; network objects are made and freed through it
-    QTcpServer* server_ = nullptr;    // lives on thread_
+    QTcpServer* server_ = nullptr; // lives on thread_
     quint16 port_ = 0;
 };

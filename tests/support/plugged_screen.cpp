@@ -16,10 +16,22 @@ public:
         , available_(available_geometry)
     {
     }
-    QRect geometry() const override { return geometry_; }
-    QRect availableGeometry() const override { return available_; }
-    int depth() const override { return 32; }
-    QImage::Format format() const override { return QImage::Format_ARGB32_Premultiplied; }
+    QRect geometry() const override
+    {
+        return geometry_;
+    }
+    QRect availableGeometry() const override
+    {
+        return available_;
+    }
+    int depth() const override
+    {
+        return 32;
+    }
+    QImage::Format format() const override
+    {
+        return QImage::Format_ARGB32_Premultiplied;
+    }
 
 private:
     QRect geometry_;

@@ -29,9 +29,13 @@ QString run_value()
 bool set_run_value(const QString& text)
 {
     const std::wstring data = text.toStdWString();
-    return RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, VALUE_NAME, REG_SZ, data.c_str(),
+    return RegSetKeyValueW(HKEY_CURRENT_USER,
+                           RUN_KEY,
+                           VALUE_NAME,
+                           REG_SZ,
+                           data.c_str(),
                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)))
-        == ERROR_SUCCESS;
+           == ERROR_SUCCESS;
 }
 
 void delete_run_value()

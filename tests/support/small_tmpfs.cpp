@@ -66,7 +66,10 @@ SmallTmpfs::SmallTmpfs(qint64 size_bytes)
     if (!error_.isEmpty())
         return;
     const QByteArray options = "size=" + QByteArray::number(size_bytes) + ",mode=0700";
-    if (::mount("tmpfs", QFile::encodeName(mount_point_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+    if (::mount("tmpfs",
+                QFile::encodeName(mount_point_.path()).constData(),
+                "tmpfs",
+                MS_NOSUID | MS_NODEV,
                 options.constData())
         != 0) {
         error_ = reason("mount -t tmpfs");

@@ -24,8 +24,14 @@ int open_fd(const QString& path, int flags)
     return ::_wopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
                     flags | _O_BINARY | _O_NOINHERIT);
 }
-int dup_fd(int fd) { return ::_dup(fd); }
-int dup2_fd(int from, int to) { return ::_dup2(from, to); }
+int dup_fd(int fd)
+{
+    return ::_dup(fd);
+}
+int dup2_fd(int from, int to)
+{
+    return ::_dup2(from, to);
+}
 long long read_fd(int fd, char* buffer, unsigned size)
 {
     // The C runtime marks a descriptor that met the end of the file and reads nothing more from
@@ -33,13 +39,31 @@ long long read_fd(int fd, char* buffer, unsigned size)
     ::_lseeki64(fd, 0, SEEK_CUR);
     return ::_read(fd, buffer, size);
 }
-void close_fd(int fd) { ::_close(fd); }
+void close_fd(int fd)
+{
+    ::_close(fd);
+}
 #else
-int open_fd(const QString& path, int flags) { return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC); }
-int dup_fd(int fd) { return ::dup(fd); }
-int dup2_fd(int from, int to) { return ::dup2(from, to); }
-long long read_fd(int fd, char* buffer, unsigned size) { return ::read(fd, buffer, size); }
-void close_fd(int fd) { ::close(fd); }
+int open_fd(const QString& path, int flags)
+{
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+}
+int dup_fd(int fd)
+{
+    return ::dup(fd);
+}
+int dup2_fd(int from, int to)
+{
+    return ::dup2(from, to);
+}
+long long read_fd(int fd, char* buffer, unsigned size)
+{
+    return ::read(fd, buffer, size);
+}
+void close_fd(int fd)
+{
+    ::close(fd);
+}
 #endif
 
 constexpr int STDOUT_FD = 1;

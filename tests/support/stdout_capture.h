@@ -26,8 +26,8 @@ private:
     QByteArray read_new();
     void release();
 
-    int saved_fd_ = -1;   // the real stdout while captured; -1 when not active
+    int saved_fd_ = -1; // the real stdout while captured; -1 when not active
     int capture_fd_ = -1; // the file, written through fd 1
-    int read_fd_ = -1;    // the same file, read from its own offset
-    QString path_;        // the file's name while it must still be removed
+    int read_fd_ = -1; // the same file, read from its own offset
+    QString path_; // the file's name while it must still be removed
 };

@@ -13,7 +13,7 @@ public:
     TempSettingsDir(const TempSettingsDir&) = delete;
     TempSettingsDir& operator=(const TempSettingsDir&) = delete;
 
-    QString root() const;          // the directory APPDATA names
+    QString root() const; // the directory APPDATA names
     QString settings_file() const; // <root>/Veltrino/clock_settings.json
     QByteArray read_settings() const;
     void write_settings(const QByteArray& bytes) const;

@@ -53,7 +53,7 @@ bool X11Desktop::start_window_manager()
         QProcess probe;
         probe.start(QStringLiteral("xmessage"), {QStringLiteral("window manager probe")});
         const bool managed = probe.waitForStarted(10000)
-            && wait_for([] { return !x11_windows(0, "_NET_CLIENT_LIST").isEmpty(); }, 1000);
+                             && wait_for([] { return !x11_windows(0, "_NET_CLIENT_LIST").isEmpty(); }, 1000);
         stop(probe);
         if (managed)
             return wait_for([] { return x11_windows(0, "_NET_CLIENT_LIST").isEmpty(); }, 10000);
@@ -63,11 +63,19 @@ bool X11Desktop::start_window_manager()
 
 bool X11Desktop::start_tray()
 {
-    tray_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                                           QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                           QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
-                                           QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
-                                           QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    tray_.start(QStringLiteral("trayer"),
+                {QStringLiteral("--edge"),
+                 QStringLiteral("bottom"),
+                 QStringLiteral("--align"),
+                 QStringLiteral("right"),
+                 QStringLiteral("--widthtype"),
+                 QStringLiteral("request"),
+                 QStringLiteral("--height"),
+                 QStringLiteral("32"),
+                 QStringLiteral("--SetPartialStrut"),
+                 QStringLiteral("true"),
+                 QStringLiteral("--SetDockType"),
+                 QStringLiteral("true")});
     return tray_.waitForStarted(10000);
 }
 

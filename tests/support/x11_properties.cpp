@@ -60,11 +60,13 @@ bool x11_is_override_redirect(quint64 window)
 QList<QSize> x11_icon_sizes(quint64 window)
 {
     // As numbers: xprop draws small icons as text and leaves large ones out.
-    const QString output = run(QStringLiteral("xprop"), window_arguments(window)
-                                                            + QStringList{QStringLiteral("-notype"), QStringLiteral("-f"),
-                                                                          QStringLiteral("_NET_WM_ICON"),
-                                                                          QStringLiteral("32c"),
-                                                                          QStringLiteral("_NET_WM_ICON")});
+    const QString output = run(QStringLiteral("xprop"),
+                               window_arguments(window)
+                                   + QStringList{QStringLiteral("-notype"),
+                                                 QStringLiteral("-f"),
+                                                 QStringLiteral("_NET_WM_ICON"),
+                                                 QStringLiteral("32c"),
+                                                 QStringLiteral("_NET_WM_ICON")});
     const qsizetype equals = output.indexOf(QLatin1String(" = "));
     QList<QSize> sizes;
     if (equals < 0)
@@ -95,8 +97,8 @@ QRect x11_geometry(quint64 window)
     const int height = field(QStringLiteral("Height"));
     if (width < 0 || height < 0)
         return {};
-    return QRect(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")), width,
-                 height);
+    return QRect(
+        field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")), width, height);
 }
 
 QRect x11_work_area()
@@ -106,6 +108,6 @@ QRect x11_work_area()
     const qsizetype first = 4 * (current.isEmpty() ? 0 : current.toInt());
     if (numbers.size() < first + 4)
         return {};
-    return QRect(numbers[first].toInt(), numbers[first + 1].toInt(), numbers[first + 2].toInt(),
-                 numbers[first + 3].toInt());
+    return QRect(
+        numbers[first].toInt(), numbers[first + 1].toInt(), numbers[first + 2].toInt(), numbers[first + 3].toInt());
 }

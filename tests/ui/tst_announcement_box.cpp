@@ -43,8 +43,8 @@ void TestAnnouncementBox::states_data()
     QTest::addColumn<ordered_json>("entry");
     QTest::addColumn<QStringList>("marks");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("colour");      // of the message label's style
-    QTest::addColumn<QString>("button");      // object name, empty: none
+    QTest::addColumn<QString>("colour"); // of the message label's style
+    QTest::addColumn<QString>("button"); // object name, empty: none
     QTest::addColumn<QString>("button_style");
 
     const QString link_style = "background-color: %1; color: white; border-radius: 4px; padding: 6px; "
@@ -56,27 +56,33 @@ void TestAnnouncementBox::states_data()
     const QString fresh = "<span style='color: #f59e0b; font-weight: bold;'>【NEW!】</span> %1";
     const QString read = "<span style='color: #94a3b8;'>【既読】%1</span>";
 
-    QTest::newRow("IMPORTANT with is_new true, link")
-        << ordered_json::parse(R"({"id": 1, "message": "m", "badge_type": "IMPORTANT", "is_new": true, "url": "https://a"})")
-        << QStringList{} << important.arg("m") << "#334155" << "announcement_link" << link_style.arg("#f97316");
-    QTest::newRow("is_new 重要, no link")
-        << ordered_json::parse(R"({"id": 1, "message": "m", "is_new": "重要"})") << QStringList{}
-        << important.arg("m") << "#334155" << "announcement_read" << read_style;
+    QTest::newRow("IMPORTANT with is_new true, link") << ordered_json::parse(
+        R"({"id": 1, "message": "m", "badge_type": "IMPORTANT", "is_new": true, "url": "https://a"})")
+                                                      << QStringList{} << important.arg("m") << "#334155"
+                                                      << "announcement_link" << link_style.arg("#f97316");
+    QTest::newRow("is_new 重要, no link") << ordered_json::parse(R"({"id": 1, "message": "m", "is_new": "重要"})")
+                                          << QStringList{} << important.arg("m") << "#334155"
+                                          << "announcement_read" << read_style;
     QTest::newRow("is_new false as text")
         << ordered_json::parse(R"({"id": 1, "message": "m", "is_new": "false", "url": "https://a"})") << QStringList{}
-        << fresh.arg("m") << "#334155" << "announcement_link" << link_style.arg("#38bdf8");
-    QTest::newRow("plain")
-        << ordered_json::parse(R"({"id": 1, "message": "ただの<b>お知らせ</b>"})") << QStringList{}
-        << "ただの<b>お知らせ</b>" << "#334155" << "announcement_read" << read_style;
-    QTest::newRow("plain with link")
-        << ordered_json::parse(R"({"id": 1, "message": "m", "url": "https://a"})") << QStringList{} << "m"
-        << "#334155" << "announcement_link" << link_style.arg("#38bdf8");
-    QTest::newRow("read with URL")
-        << ordered_json::parse(R"({"id": 7, "message": "m", "badge_type": "IMPORTANT", "url": "https://a"})")
-        << QStringList{"7"} << read.arg("m") << "#94a3b8" << "announcement_link" << link_style.arg("#94a3b8");
-    QTest::newRow("read without URL")
-        << ordered_json::parse(R"({"id": "7", "message": "m", "is_new": true})") << QStringList{"7"} << read.arg("m")
-        << "#94a3b8" << "" << "";
+        << fresh.arg("m") << "#334155"
+        << "announcement_link" << link_style.arg("#38bdf8");
+    QTest::newRow("plain") << ordered_json::parse(R"({"id": 1, "message": "ただの<b>お知らせ</b>"})") << QStringList{}
+                           << "ただの<b>お知らせ</b>"
+                           << "#334155"
+                           << "announcement_read" << read_style;
+    QTest::newRow("plain with link") << ordered_json::parse(R"({"id": 1, "message": "m", "url": "https://a"})")
+                                     << QStringList{} << "m"
+                                     << "#334155"
+                                     << "announcement_link" << link_style.arg("#38bdf8");
+    QTest::newRow("read with URL") << ordered_json::parse(
+        R"({"id": 7, "message": "m", "badge_type": "IMPORTANT", "url": "https://a"})")
+                                   << QStringList{"7"} << read.arg("m") << "#94a3b8"
+                                   << "announcement_link" << link_style.arg("#94a3b8");
+    QTest::newRow("read without URL") << ordered_json::parse(R"({"id": "7", "message": "m", "is_new": true})")
+                                      << QStringList{"7"} << read.arg("m") << "#94a3b8"
+                                      << ""
+                                      << "";
 }
 
 void TestAnnouncementBox::states()
@@ -184,12 +190,17 @@ void TestAnnouncementBox::hostile_markup_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("plain"); // what the label keeps of it
 
-    QTest::newRow("endless device") << "見て<img src=\"/dev/zero\">ね" << "見てね";
-    QTest::newRow("local image") << "<img src=\"%1\">画像" << "画像";
-    QTest::newRow("style sheet import from a device") << "前&lt;<style>@import url(/dev/zero);</style>後" << "前&lt;後";
+    QTest::newRow("endless device") << "見て<img src=\"/dev/zero\">ね"
+                                    << "見てね";
+    QTest::newRow("local image") << "<img src=\"%1\">画像"
+                                 << "画像";
+    QTest::newRow("style sheet import from a device") << "前&lt;<style>@import url(/dev/zero);</style>後"
+                                                      << "前&lt;後";
     // Qt shows nothing after such a link, so nothing is kept.
-    QTest::newRow("style sheet link to a device") << "<link rel=stylesheet type=text/css href=/dev/zero>a" << "";
-    QTest::newRow("background image") << "<p style='background-image: url(%1)'>背景</p>" << "背景";
+    QTest::newRow("style sheet link to a device") << "<link rel=stylesheet type=text/css href=/dev/zero>a"
+                                                  << "";
+    QTest::newRow("background image") << "<p style='background-image: url(%1)'>背景</p>"
+                                      << "背景";
 }
 
 // The label must neither hang nor show a local file; the message is kept as plain text.
@@ -226,7 +237,8 @@ void TestAnnouncementBox::hostile_markup()
 void TestAnnouncementBox::message_links_open_nothing()
 {
     UrlRecorder recorder;
-    const ordered_json entry{{"id", 1}, {"message", "<a href='file:///etc/passwd'>ここ</a>と<a href='https://x.example'>ここ</a>"}};
+    const ordered_json entry{
+        {"id", 1}, {"message", "<a href='file:///etc/passwd'>ここ</a>と<a href='https://x.example'>ここ</a>"}};
     AnnouncementBox box(shown_announcements(ordered_json::array({entry})), {});
     box.resize(400, 200);
     box.show();

@@ -55,8 +55,7 @@ void TestCompactWidgets::stepper_presses_data()
         << false << 0.0 << "+--" << QStringList{"±0h", "+1h", "±0h", "-1h"} << 3;
     QTest::newRow("offset stops at +23") << false << 22.0 << "++-" << QStringList{"+22h", "+23h", "+23h", "+22h"} << 2;
     QTest::newRow("offset stops at -23") << false << -23.0 << "-+" << QStringList{"-23h", "-23h", "-22h"} << 1;
-    QTest::newRow("offset from a hand-edited 30")
-        << false << 30.0 << "+-" << QStringList{"+30h", "+30h", "+29h"} << 1;
+    QTest::newRow("offset from a hand-edited 30") << false << 30.0 << "+-" << QStringList{"+30h", "+30h", "+29h"} << 1;
     QTest::newRow("offset from a fraction keeps the fraction")
         << false << 5.5 << "+" << QStringList{"+5.5h", "+6.5h"} << 1;
     QTest::newRow("interval default") << true << 5.0 << "+-" << QStringList{"5 分", "6 分", "5 分"} << 2;

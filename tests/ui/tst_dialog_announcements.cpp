@@ -31,21 +31,32 @@ public:
         policy.pause_after_failure = 200ms;
     }
 
-    void apply_preview(const AppSettings& settings) override { live = settings; }
+    void apply_preview(const AppSettings& settings) override
+    {
+        live = settings;
+    }
     void adopt_announcements(const ordered_json& announcements, const ordered_json& read) override
     {
         set_value(live, keys::ANNOUNCEMENTS, announcements);
         set_value(live, keys::READ_ANNOUNCEMENTS, read);
         ++adoptions;
     }
-    QString settings_path() const override { return get_settings_path(); }
-    void update_autostart(bool) override {}
+    QString settings_path() const override
+    {
+        return get_settings_path();
+    }
+    void update_autostart(bool) override
+    {
+    }
     void start_announcement_fetch(QObject* receiver, AnnouncementsDelivery done) override
     {
         fetch_announcements_in_background(tasks, service_url, receiver, std::move(done), policy);
     }
 
-    int unread() const { return unread_count(live); }
+    int unread() const
+    {
+        return unread_count(live);
+    }
 
     QUrl service_url;
     AnnouncementFetchPolicy policy;

@@ -46,11 +46,16 @@ void TestDisplayList::model_names_data()
     QTest::addColumn<bool>("primary");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("reported model") << "DELL U2720Q" << "\\\\.\\DISPLAY1" << true << "DELL U2720Q";
-    QTest::newRow("primary without model") << "" << "\\\\.\\DISPLAY1" << true << "内部ディスプレイ";
-    QTest::newRow("secondary without model") << "" << "\\\\.\\DISPLAY2" << false << "DISPLAY2";
-    QTest::newRow("every device prefix removed") << "" << "\\\\.\\A\\\\.\\B" << false << "AB";
-    QTest::newRow("X11 output name kept") << "" << "HDMI-1" << false << "HDMI-1";
+    QTest::newRow("reported model") << "DELL U2720Q"
+                                    << "\\\\.\\DISPLAY1" << true << "DELL U2720Q";
+    QTest::newRow("primary without model") << ""
+                                           << "\\\\.\\DISPLAY1" << true << "内部ディスプレイ";
+    QTest::newRow("secondary without model") << ""
+                                             << "\\\\.\\DISPLAY2" << false << "DISPLAY2";
+    QTest::newRow("every device prefix removed") << ""
+                                                 << "\\\\.\\A\\\\.\\B" << false << "AB";
+    QTest::newRow("X11 output name kept") << ""
+                                          << "HDMI-1" << false << "HDMI-1";
 }
 
 void TestDisplayList::model_names()
@@ -70,13 +75,13 @@ void TestDisplayList::entries_data()
     QTest::addColumn<QStringList>("edited");
 
     QTest::newRow("one screen") << QList<ScreenDescription>{{"", "DISPLAY1"}} << 0
-                                << QStringList{"すべてのディスプレイに同時表示", "ディスプレイ 1: 内部ディスプレイ (メイン)"}
+                                << QStringList{"すべてのディスプレイに同時表示",
+                                               "ディスプレイ 1: 内部ディスプレイ (メイン)"}
                                 << QStringList{"📺 編集する画面: ディスプレイ 1 (内部ディスプレイ)"};
-    QTest::newRow("primary second") << QList<ScreenDescription>{{"", "\\\\.\\DISPLAY1"}, {"LG", "\\\\.\\DISPLAY2"}} << 1
-                                    << QStringList{"すべてのディスプレイに同時表示", "ディスプレイ 1: DISPLAY1",
-                                                   "ディスプレイ 2: LG (メイン)"}
-                                    << QStringList{"📺 編集する画面: ディスプレイ 1 (DISPLAY1)",
-                                                   "📺 編集する画面: ディスプレイ 2 (LG)"};
+    QTest::newRow("primary second")
+        << QList<ScreenDescription>{{"", "\\\\.\\DISPLAY1"}, {"LG", "\\\\.\\DISPLAY2"}} << 1
+        << QStringList{"すべてのディスプレイに同時表示", "ディスプレイ 1: DISPLAY1", "ディスプレイ 2: LG (メイン)"}
+        << QStringList{"📺 編集する画面: ディスプレイ 1 (DISPLAY1)", "📺 編集する画面: ディスプレイ 2 (LG)"};
     QTest::newRow("primary not listed") << QList<ScreenDescription>{{"", "\\\\.\\DISPLAY2"}} << -1
                                         << QStringList{"すべてのディスプレイに同時表示", "ディスプレイ 1: DISPLAY2"}
                                         << QStringList{"📺 編集する画面: ディスプレイ 1 (DISPLAY2)"};

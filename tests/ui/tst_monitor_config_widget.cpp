@@ -94,11 +94,11 @@ MonitorSettings edited_record()
                               ordered_json{{"threshold_sec", 90}, {"color", "#333333"}, {"bold", false}},
                               ordered_json{{"threshold_sec", 10}, {"color", "#444444"}, {"bold", true}},
                               ordered_json{{"threshold_sec", 0}, {"color", "#555555"}, {"bold", false}}})},
-        {"clocks", ordered_json::array({ordered_json{{"label", " 東京 "}, {"timezone", "Asia/Tokyo"}, {"offset_hours", 0},
-                                                     {"show_date", false}},
-                                        ordered_json{{"timezone", "Mars/Olympus"}},
-                                        ordered_json{{"label", "X"}, {"timezone", "custom"}, {"offset_hours", -5},
-                                                     {"show_date", true}}})},
+        {"clocks",
+         ordered_json::array(
+             {ordered_json{{"label", " 東京 "}, {"timezone", "Asia/Tokyo"}, {"offset_hours", 0}, {"show_date", false}},
+              ordered_json{{"timezone", "Mars/Olympus"}},
+              ordered_json{{"label", "X"}, {"timezone", "custom"}, {"offset_hours", -5}, {"show_date", true}}})},
         {"show_seconds", false},
         {"use_24hour", false},
         {"line_break", false},
@@ -285,15 +285,32 @@ void TestMonitorConfigWidget::controls_emit_once_each_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value"); // JSON read back after the edit
 
-    QTest::newRow("checkbox") << "font_bold_check" << "font_bold" << "false";
-    QTest::newRow("checkbox in the countdown group") << "enable_cd_check" << "enable_countdown" << "true";
-    QTest::newRow("spin box") << "font_size_spin" << "font_size" << "25";
-    QTest::newRow("combo by text") << "pos_combo" << "position" << R"("top-left")";
-    QTest::newRow("combo by data") << "day_fmt" << "day_format" << R"("ja_long")";
-    QTest::newRow("countdown position") << "cd_pos_combo" << "countdown_position" << R"("top")";
-    QTest::newRow("slider") << "opacity_slider" << "bg_opacity" << "51";
-    QTest::newRow("interval stepper") << "interval_widget" << "ical_interval" << "6";
-    QTest::newRow("clock date") << "date_check" << "clocks"
+    QTest::newRow("checkbox") << "font_bold_check"
+                              << "font_bold"
+                              << "false";
+    QTest::newRow("checkbox in the countdown group") << "enable_cd_check"
+                                                     << "enable_countdown"
+                                                     << "true";
+    QTest::newRow("spin box") << "font_size_spin"
+                              << "font_size"
+                              << "25";
+    QTest::newRow("combo by text") << "pos_combo"
+                                   << "position"
+                                   << R"("top-left")";
+    QTest::newRow("combo by data") << "day_fmt"
+                                   << "day_format"
+                                   << R"("ja_long")";
+    QTest::newRow("countdown position") << "cd_pos_combo"
+                                        << "countdown_position"
+                                        << R"("top")";
+    QTest::newRow("slider") << "opacity_slider"
+                            << "bg_opacity"
+                            << "51";
+    QTest::newRow("interval stepper") << "interval_widget"
+                                      << "ical_interval"
+                                      << "6";
+    QTest::newRow("clock date") << "date_check"
+                                << "clocks"
                                 << R"([{"label":"日本","timezone":"local","offset_hours":0,"show_date":false}])";
 }
 
@@ -375,8 +392,8 @@ void TestMonitorConfigWidget::add_and_remove_clocks_keep_typed_labels()
 
 void TestMonitorConfigWidget::offset_stepper_only_for_custom_zone()
 {
-    MonitorConfigWidget panel(defaults_with(
-        {{"clocks", ordered_json::array({ordered_json{{"timezone", "custom"}, {"offset_hours", 9}}})}}));
+    MonitorConfigWidget panel(
+        defaults_with({{"clocks", ordered_json::array({ordered_json{{"timezone", "custom"}, {"offset_hours", 9}}})}}));
     panel.show();
     ClockRow* row = panel.clock_widgets.first();
     QVERIFY(row->offset_spin->isVisible());
@@ -485,7 +502,10 @@ void TestMonitorConfigWidget::cancelled_color_changes_nothing()
     const MonitorSettings before = panel.get_current_settings();
     const QString face = panel.cd_color_btn->styleSheet();
     QSignalSpy spy(&panel, &MonitorConfigWidget::changed);
-    for (QPushButton* button : {panel.text_color_btn, panel.bg_color_btn, panel.cd_color_btn, panel.ip_color_btn,
+    for (QPushButton* button : {panel.text_color_btn,
+                                panel.bg_color_btn,
+                                panel.cd_color_btn,
+                                panel.ip_color_btn,
                                 panel.alert_widgets.first()->color_btn}) {
         ColorDialogSeen seen;
         answer_color_dialog(seen, std::nullopt);
@@ -521,7 +541,8 @@ void TestMonitorConfigWidget::countdown_and_alert_colors()
     QCOMPARE(dumped(back["countdown_default_color"]), QStringLiteral(R"("#010203")"));
     QCOMPARE(dumped(back["inprogress_color"]), QStringLiteral(R"("#040506")"));
     QCOMPARE(dumped(back["countdown_alerts"][1]["color"]), QStringLiteral(R"("#070809")"));
-    QCOMPARE(dumped(back["countdown_alerts"][0]["color"]), dumped(DEFAULT_MONITOR_SETTINGS["countdown_alerts"][0]["color"]));
+    QCOMPARE(dumped(back["countdown_alerts"][0]["color"]),
+             dumped(DEFAULT_MONITOR_SETTINGS["countdown_alerts"][0]["color"]));
     QCOMPARE(panel.cd_color_btn->styleSheet(), swatch_face_style("#010203"));
     QCOMPARE(panel.alert_widgets[1]->color_btn->styleSheet(), swatch_face_style("#070809"));
 }
@@ -530,10 +551,14 @@ void TestMonitorConfigWidget::face_text_color_data()
 {
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("text");
-    QTest::newRow("white") << "#ffffff" << "black";
-    QTest::newRow("white in upper case") << "#FFFFFF" << "white";
-    QTest::newRow("near white") << "#fffffe" << "white";
-    QTest::newRow("black") << "#000000" << "white";
+    QTest::newRow("white") << "#ffffff"
+                           << "black";
+    QTest::newRow("white in upper case") << "#FFFFFF"
+                                         << "white";
+    QTest::newRow("near white") << "#fffffe"
+                                << "white";
+    QTest::newRow("black") << "#000000"
+                           << "white";
 }
 
 void TestMonitorConfigWidget::face_text_color()

@@ -78,13 +78,38 @@ void TestMonitorForm::defaults_read_back_unchanged()
 void TestMonitorForm::read_back_has_the_panel_keys_in_order()
 {
     MonitorSettings record = defaults_with({{"ical_urls", ordered_json::array({"https://b"})}, {"unknown", 1}});
-    const QStringList expected{
-        "clocks", "show_seconds", "use_24hour", "line_break", "swap_date_time", "separator", "date_format",
-        "day_format", "position", "text_alignment", "margin_x", "margin_y", "font_size", "font_bold",
-        "text_color", "bg_color", "bg_opacity", "padding", "border_radius", "enable_countdown", "ical_url",
-        "ical_interval", "countdown_position", "countdown_max_items", "countdown_font_size",
-        "countdown_default_color", "countdown_default_bold", "countdown_fmt", "inprogress_fmt",
-        "inprogress_color", "inprogress_bold", "countdown_alerts"};
+    const QStringList expected{"clocks",
+                               "show_seconds",
+                               "use_24hour",
+                               "line_break",
+                               "swap_date_time",
+                               "separator",
+                               "date_format",
+                               "day_format",
+                               "position",
+                               "text_alignment",
+                               "margin_x",
+                               "margin_y",
+                               "font_size",
+                               "font_bold",
+                               "text_color",
+                               "bg_color",
+                               "bg_opacity",
+                               "padding",
+                               "border_radius",
+                               "enable_countdown",
+                               "ical_url",
+                               "ical_interval",
+                               "countdown_position",
+                               "countdown_max_items",
+                               "countdown_font_size",
+                               "countdown_default_color",
+                               "countdown_default_bold",
+                               "countdown_fmt",
+                               "inprogress_fmt",
+                               "inprogress_color",
+                               "inprogress_bold",
+                               "countdown_alerts"};
     QCOMPARE(expected.size(), 32);
     QCOMPARE(keys_of(write_monitor_form(read_monitor_form(record))), expected);
 }
@@ -95,14 +120,17 @@ void TestMonitorForm::feed_address_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("address") << ordered_json{{"ical_url", "https://a"}} << "https://a" << "https://a";
+    QTest::newRow("address") << ordered_json{{"ical_url", "https://a"}} << "https://a"
+                             << "https://a";
     QTest::newRow("older list after a blank entry")
         << ordered_json{{"ical_url", ""}, {"ical_urls", ordered_json::array({"  ", " https://b"})}} << " https://b"
         << "https://b";
-    QTest::newRow("address before list")
-        << ordered_json{{"ical_url", "https://a"}, {"ical_urls", ordered_json::array({"https://b"})}} << "https://a"
-        << "https://a";
-    QTest::newRow("neither") << ordered_json::object() << "" << "";
+    QTest::newRow("address before list") << ordered_json{{"ical_url", "https://a"},
+                                                         {"ical_urls", ordered_json::array({"https://b"})}}
+                                         << "https://a"
+                                         << "https://a";
+    QTest::newRow("neither") << ordered_json::object() << ""
+                             << "";
 }
 
 void TestMonitorForm::feed_address()
@@ -119,13 +147,14 @@ void TestMonitorForm::feed_address()
 
 void TestMonitorForm::clock_entries()
 {
-    const ordered_json record{{"clocks", ordered_json::array({
-                                             ordered_json{{"timezone", "Asia/Tokyo"}},
-                                             ordered_json{{"label", ""}, {"timezone", "Mars/Olympus"}},
-                                             ordered_json{{"label", "  NY "}, {"timezone", "custom"},
-                                                          {"offset_hours", -5}, {"show_date", false}},
-                                             ordered_json{{"label", "Delhi"}, {"offset_hours", 5.5}},
-                                         })}};
+    const ordered_json record{
+        {"clocks",
+         ordered_json::array({
+             ordered_json{{"timezone", "Asia/Tokyo"}},
+             ordered_json{{"label", ""}, {"timezone", "Mars/Olympus"}},
+             ordered_json{{"label", "  NY "}, {"timezone", "custom"}, {"offset_hours", -5}, {"show_date", false}},
+             ordered_json{{"label", "Delhi"}, {"offset_hours", 5.5}},
+         })}};
     const MonitorForm form = read_monitor_form(record);
     QCOMPARE(form.clocks.size(), 4);
     QCOMPARE(form.clocks[0].label, QStringLiteral("時計1"));
@@ -174,17 +203,19 @@ void TestMonitorForm::alert_thresholds()
 
 void TestMonitorForm::alert_entries()
 {
-    const ordered_json record{{"countdown_alerts", ordered_json::array({
-                                                       ordered_json{{"threshold_sec", 900}, {"color", "#123456"}, {"bold", true}},
-                                                       ordered_json{{"threshold_sec", "120"}},
-                                                       ordered_json::object(),
-                                                   })}};
+    const ordered_json record{{"countdown_alerts",
+                               ordered_json::array({
+                                   ordered_json{{"threshold_sec", 900}, {"color", "#123456"}, {"bold", true}},
+                                   ordered_json{{"threshold_sec", "120"}},
+                                   ordered_json::object(),
+                               })}};
     const ordered_json back = write_monitor_form(read_monitor_form(record))["countdown_alerts"];
-    QCOMPARE(dumped(back), dumped(ordered_json::array({
-                               ordered_json{{"threshold_sec", 900}, {"color", "#123456"}, {"bold", true}},
-                               ordered_json{{"threshold_sec", 120}, {"color", "#ff0000"}, {"bold", false}},
-                               ordered_json{{"threshold_sec", 60}, {"color", "#ff0000"}, {"bold", false}},
-                           })));
+    QCOMPARE(dumped(back),
+             dumped(ordered_json::array({
+                 ordered_json{{"threshold_sec", 900}, {"color", "#123456"}, {"bold", true}},
+                 ordered_json{{"threshold_sec", 120}, {"color", "#ff0000"}, {"bold", false}},
+                 ordered_json{{"threshold_sec", 60}, {"color", "#ff0000"}, {"bold", false}},
+             })));
 }
 
 void TestMonitorForm::odd_values_data()
@@ -199,12 +230,12 @@ void TestMonitorForm::odd_values_data()
         << ordered_json{{"countdown_position", "top"}} << "countdown_position" << ordered_json("top");
     QTest::newRow("font size fraction cut") << ordered_json{{"font_size", 30.9}} << "font_size" << ordered_json(30);
     QTest::newRow("font size not a number") << ordered_json{{"font_size", "big"}} << "font_size" << ordered_json(24);
-    QTest::newRow("interval fraction kept") << ordered_json{{"ical_interval", 2.5}} << "ical_interval"
-                                            << ordered_json(2.5);
+    QTest::newRow("interval fraction kept")
+        << ordered_json{{"ical_interval", 2.5}} << "ical_interval" << ordered_json(2.5);
     QTest::newRow("missing alerts are none") << ordered_json::object() << "countdown_alerts" << ordered_json::array();
     QTest::newRow("separator untrimmed") << ordered_json{{"separator", " - "}} << "separator" << ordered_json(" - ");
-    QTest::newRow("colour kept as stored") << ordered_json{{"text_color", "#FFFFFF"}} << "text_color"
-                                           << ordered_json("#FFFFFF");
+    QTest::newRow("colour kept as stored")
+        << ordered_json{{"text_color", "#FFFFFF"}} << "text_color" << ordered_json("#FFFFFF");
     QTest::newRow("truthy flag") << ordered_json{{"font_bold", 0}} << "font_bold" << ordered_json(false);
 }
 

@@ -36,8 +36,7 @@ void TestSafeRichText::resource_requests_data()
     QTest::newRow("table background") << "<table background='/etc/hostname'><tr><td>a</td></tr></table>" << true;
     QTest::newRow("cell background") << "<table><tr><td background='/etc/hostname'>a</td></tr></table>" << true;
     QTest::newRow("body background") << "<body background='/etc/hostname'>a</body>" << true;
-    QTest::newRow("inside the important form")
-        << "<b style='color: #dc2626;'>見て<img src='/dev/zero'></b>" << true;
+    QTest::newRow("inside the important form") << "<b style='color: #dc2626;'>見て<img src='/dev/zero'></b>" << true;
 }
 
 // None of these may hang or read a file while they are checked.
@@ -53,9 +52,12 @@ void TestSafeRichText::plain_text_data()
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("plain");
 
-    QTest::newRow("markup dropped") << "<b>重要</b> なお知らせ" << "重要 なお知らせ";
-    QTest::newRow("image dropped") << "見て<img src='/dev/zero'>ね" << "見てね";
-    QTest::newRow("entities read") << "a &lt;b&gt; &amp; c" << "a <b> & c";
+    QTest::newRow("markup dropped") << "<b>重要</b> なお知らせ"
+                                    << "重要 なお知らせ";
+    QTest::newRow("image dropped") << "見て<img src='/dev/zero'>ね"
+                                   << "見てね";
+    QTest::newRow("entities read") << "a &lt;b&gt; &amp; c"
+                                   << "a <b> & c";
 }
 
 void TestSafeRichText::plain_text()

@@ -164,7 +164,8 @@ void TestSettingsDialog::display_lists()
     QCOMPARE(choices[1], QStringLiteral("ディスプレイ 1: 内部ディスプレイ (メイン)"));
     QCOMPARE(dialog.general_tab->monitor_combo->currentIndex(), 1); // stored "0"
     QCOMPARE(dialog.target_disp_combo->count(), n);
-    QCOMPARE(dialog.target_disp_combo->itemText(0), QStringLiteral("📺 編集する画面: ディスプレイ 1 (内部ディスプレイ)"));
+    QCOMPARE(dialog.target_disp_combo->itemText(0),
+             QStringLiteral("📺 編集する画面: ディスプレイ 1 (内部ディスプレイ)"));
     QCOMPARE(dialog.disp_stacked->count(), n);
     QCOMPARE(dialog.monitor_widgets.size(), n);
     if (n == 2) {

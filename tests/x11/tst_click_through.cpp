@@ -19,14 +19,18 @@ public:
     int presses = 0;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mousePressEvent(QMouseEvent*) override
+    {
+        ++presses;
+    }
 };
 
 // Clicks through the X server itself, as a user's mouse would.
 bool click_at(QPoint global)
 {
-    return QProcess::execute("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()),
-                                         "click", "1"}) == 0;
+    return QProcess::execute("xdotool",
+                             {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"})
+           == 0;
 }
 
 } // namespace

@@ -16,8 +16,12 @@ namespace {
 // Clicks through the X server itself, as a user's mouse would.
 bool click_at(QPoint global, int button)
 {
-    return QProcess::execute("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()),
-                                         "click", QString::number(button)})
+    return QProcess::execute("xdotool",
+                             {"mousemove",
+                              QString::number(global.x()),
+                              QString::number(global.y()),
+                              "click",
+                              QString::number(button)})
            == 0;
 }
 

@@ -37,7 +37,9 @@ void TestWindowHints::first_map_asks_for_the_desktop_wide_states()
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
 
     const QString states = x11_property(native_id(overlay), "_NET_WM_STATE");
-    for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY",
+    for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR",
+                              "_NET_WM_STATE_SKIP_PAGER",
+                              "_NET_WM_STATE_STICKY",
                               // Qt's own state for the flags is merged in, not replaced.
                               "_NET_WM_STATE_ABOVE"})
         QVERIFY2(states.contains(QLatin1String(state)), qPrintable(QString(state) + " missing from: " + states));

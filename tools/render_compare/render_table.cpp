@@ -38,8 +38,14 @@ namespace {
 class TableHost final : public ClockHost
 {
 public:
-    const AppSettings& live_settings() const override { return settings; }
-    const EventsByMonitor& latest_events() const override { return events; }
+    const AppSettings& live_settings() const override
+    {
+        return settings;
+    }
+    const EventsByMonitor& latest_events() const override
+    {
+        return events;
+    }
 
     AppSettings settings = DEFAULT_SETTINGS;
     EventsByMonitor events;
@@ -85,8 +91,8 @@ void write_shot(ClockWindow& window, const QString& dir, const QString& name, QT
 {
     settle();
     window.grab().toImage().convertToFormat(QImage::Format_ARGB32).save(dir + QLatin1Char('/') + name + ".png");
-    geometry << name << ' ' << window.x() << ',' << window.y() << ' ' << window.width() << 'x' << window.height()
-             << ' ' << window.text_label()->text() << '\n';
+    geometry << name << ' ' << window.x() << ',' << window.y() << ' ' << window.width() << 'x' << window.height() << ' '
+             << window.text_label()->text() << '\n';
 }
 
 int render(const QString& table_path, const QString& out_dir)
@@ -137,8 +143,12 @@ int compare(const QString& a, const QString& b, int tolerance)
         const QImage left(a + '/' + name);
         const QImage right(b + '/' + name);
         if (left.size() != right.size()) {
-            std::printf("%s: size %dx%d against %dx%d\n", qPrintable(name), left.width(), left.height(),
-                        right.width(), right.height());
+            std::printf("%s: size %dx%d against %dx%d\n",
+                        qPrintable(name),
+                        left.width(),
+                        left.height(),
+                        right.width(),
+                        right.height());
             ++failures;
             continue;
         }
@@ -150,8 +160,10 @@ int compare(const QString& a, const QString& b, int tolerance)
             for (int x = 0; x < left.width(); ++x) {
                 const QRgb p = left.pixel(x, y);
                 const QRgb q = right.pixel(x, y);
-                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                const int d = std::max({std::abs(qRed(p) - qRed(q)),
+                                        std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)),
+                                        std::abs(qAlpha(p) - qAlpha(q))});
                 if (d > 0) {
                     ++differing;
                     diff.setPixel(x, y, qRgb(255, 255 - std::min(255, d * 8), 0));
