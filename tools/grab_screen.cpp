@@ -14,8 +14,8 @@ int main(int argc, char** argv)
         std::fputs("usage: grab_screen out.png x y width height\n", stderr);
         return 2;
     }
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]),
-                                                                      std::atoi(argv[4]), std::atoi(argv[5]));
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+        0, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;

@@ -18,8 +18,10 @@ const int STATE_SHOWING = 25; // AtspiStateType
 // The accessibility bus is a bus of its own; the session bus says where it is.
 QDBusConnection accessibility_bus()
 {
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+                                                      QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.a11y.Bus"),
+                                                      QStringLiteral("GetAddress"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, CALL_TIMEOUT_MS);
     const QString address = reply.arguments().value(0).toString();
     if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty())
@@ -42,9 +44,10 @@ bool AccessibilityTree::connected() const
 QList<AccessibleNode> AccessibilityTree::children_of(const QString& service, const QString& path)
 {
     QList<AccessibleNode> children;
-    const QDBusMessage reply = bus_.call(QDBusMessage::createMethodCall(service, path, ACCESSIBLE,
-                                                                        QStringLiteral("GetChildren")),
-                                         QDBus::Block, CALL_TIMEOUT_MS);
+    const QDBusMessage reply
+        = bus_.call(QDBusMessage::createMethodCall(service, path, ACCESSIBLE, QStringLiteral("GetChildren")),
+                    QDBus::Block,
+                    CALL_TIMEOUT_MS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return children;
     const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
@@ -69,10 +72,10 @@ void AccessibilityTree::collect(const QString& service, const QString& path, QLi
     for (AccessibleNode child : children_of(service, path)) {
         const QDBusMessage role = bus_.call(
             QDBusMessage::createMethodCall(child.service, child.path, ACCESSIBLE, QStringLiteral("GetRoleName")),
-            QDBus::Block, CALL_TIMEOUT_MS);
-        QDBusMessage get = QDBusMessage::createMethodCall(child.service, child.path,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+            QDBus::Block,
+            CALL_TIMEOUT_MS);
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            child.service, child.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << ACCESSIBLE << QStringLiteral("Name");
         const QDBusMessage name = bus_.call(get, QDBus::Block, CALL_TIMEOUT_MS);
         // An object that went away meanwhile (a menu closing) answers with an error: skip it.
@@ -97,9 +100,10 @@ QList<AccessibleNode> AccessibilityTree::nodes_of(qint64 pid)
         return nodes;
     // The registry's root lists every registered program; its bus name tells the process.
     for (const AccessibleNode& application : children_of(REGISTRY, ROOT_PATH)) {
-        QDBusMessage ask = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("GetConnectionUnixProcessID"));
         ask << application.service;
         const QDBusMessage reply = bus_.call(ask, QDBus::Block, CALL_TIMEOUT_MS);
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toLongLong() == pid)
@@ -119,8 +123,8 @@ AccessibleNode AccessibilityTree::find(qint64 pid, const QString& role, const QS
 
 QRect AccessibilityTree::extents(const AccessibleNode& node)
 {
-    QDBusMessage ask = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
-                                                      QStringLiteral("GetExtents"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        node.service, node.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
     ask << quint32(0); // screen coordinates
     const QDBusMessage reply = bus_.call(ask, QDBus::Block, CALL_TIMEOUT_MS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -138,9 +142,10 @@ QRect AccessibilityTree::extents(const AccessibleNode& node)
 
 bool AccessibilityTree::has_state(const AccessibleNode& node, int state)
 {
-    const QDBusMessage reply = bus_.call(
-        QDBusMessage::createMethodCall(node.service, node.path, ACCESSIBLE, QStringLiteral("GetState")), QDBus::Block,
-        CALL_TIMEOUT_MS);
+    const QDBusMessage reply
+        = bus_.call(QDBusMessage::createMethodCall(node.service, node.path, ACCESSIBLE, QStringLiteral("GetState")),
+                    QDBus::Block,
+                    CALL_TIMEOUT_MS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     // Two 32-bit words of state bits.

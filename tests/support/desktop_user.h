@@ -26,7 +26,12 @@ QStringList overlay_texts(AccessibilityTree& tree, const UserProgram& program);
 bool click_control(AccessibilityTree& tree, const UserProgram& program, const QString& role, const QString& name);
 
 // The tray menu's entries in their order (a separator stands before the last).
-enum class TrayEntry { settings = 0, appearance = 1, exit = 2 };
+enum class TrayEntry
+{
+    settings = 0,
+    appearance = 1,
+    exit = 2
+};
 
 // Right-clicks the tray icon and picks the entry with the keyboard. Qt leaves open menus out of
 // the accessibility tree, so the entries are reached by their order.

@@ -128,8 +128,13 @@ QList<quint64> UserProgram::popup_windows() const
 QList<quint64> UserProgram::all_windows() const
 {
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                                             QString::number(pid()), QStringLiteral("--name"), QString()});
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"),
+                  QStringLiteral("--all"),
+                  QStringLiteral("--pid"),
+                  QString::number(pid()),
+                  QStringLiteral("--name"),
+                  QString()});
     search.waitForFinished(10000);
     QList<quint64> windows;
     for (const QByteArray& line : search.readAllStandardOutput().split('\n')) {

@@ -5,8 +5,11 @@
 bool x11_click_at(QPoint global, int button)
 {
     return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                              QStringLiteral("click"), QString::number(button)})
+                             {QStringLiteral("mousemove"),
+                              QString::number(global.x()),
+                              QString::number(global.y()),
+                              QStringLiteral("click"),
+                              QString::number(button)})
            == 0;
 }
 

@@ -18,16 +18,21 @@ QByteArray feed_with_event_at(const QDateTime& start, const QString& title)
 {
     const auto stamp = [](const QDateTime& when) { return when.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toUtf8(); };
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Veltrino tests//EN\r\n"
-           "BEGIN:VEVENT\r\nUID:review@veltrino.test\r\nDTSTAMP:" + stamp(start.addDays(-1)) + "\r\n"
-           "DTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(start.addSecs(1800)) + "\r\n"
-           "SUMMARY:" + title.toUtf8() + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+           "BEGIN:VEVENT\r\nUID:review@veltrino.test\r\nDTSTAMP:"
+           + stamp(start.addDays(-1))
+           + "\r\n"
+             "DTSTART:"
+           + stamp(start) + "\r\nDTEND:" + stamp(start.addSecs(1800))
+           + "\r\n"
+             "SUMMARY:"
+           + title.toUtf8() + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
 // The seconds left in "次の「{title}」まで あと HH:MM:SS", or -1 when the text has no such line.
 int seconds_left(const QString& text, const QString& title)
 {
-    const QRegularExpression line(QStringLiteral("\\n次の「%1」まで あと (\\d\\d):(\\d\\d):(\\d\\d)$")
-                                      .arg(QRegularExpression::escape(title)));
+    const QRegularExpression line(
+        QStringLiteral("\\n次の「%1」まで あと (\\d\\d):(\\d\\d):(\\d\\d)$").arg(QRegularExpression::escape(title)));
     const QRegularExpressionMatch match = line.match(text);
     if (!match.hasMatch())
         return -1;
@@ -88,7 +93,8 @@ void TestCountdownEndToEnd::event_ten_minutes_ahead_shows_a_countdown()
     // Under the clock, counting down from at most ten minutes.
     QVERIFY2(text.startsWith(QStringLiteral("日本\n")), qPrintable(text));
     const int expected = static_cast<int>(QDateTime::currentDateTimeUtc().secsTo(start));
-    QVERIFY2(left <= 600 && qAbs(left - expected) <= 5, qPrintable(QString("%1 s left, %2 s expected").arg(left).arg(expected)));
+    QVERIFY2(left <= 600 && qAbs(left - expected) <= 5,
+             qPrintable(QString("%1 s left, %2 s expected").arg(left).arg(expected)));
     const int first = left;
     QVERIFY(wait_until([&] { return (left = seconds_left(overlay_text(tree, program), title)) >= 0 && left < first; },
                        20000));

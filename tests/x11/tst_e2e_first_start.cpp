@@ -25,7 +25,10 @@ public:
     int presses = 0;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mousePressEvent(QMouseEvent*) override
+    {
+        ++presses;
+    }
 };
 
 } // namespace
@@ -78,10 +81,18 @@ void TestFirstStart::one_overlay_in_the_work_area_corner_and_the_file_written()
         },
         20000);
     const QRect placed = x11_geometry(overlay);
-    QVERIFY2(in_corner, qPrintable(QString("panel at %1,%2 %3x%4 in the work area %5,%6 %7x%8")
-                                       .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
-                                       .arg(work.x()).arg(work.y()).arg(work.width()).arg(work.height())));
-    QVERIFY2(placed.width() >= 160 && placed.height() >= 40, qPrintable(QString("%1x%2").arg(placed.width()).arg(placed.height())));
+    QVERIFY2(in_corner,
+             qPrintable(QString("panel at %1,%2 %3x%4 in the work area %5,%6 %7x%8")
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(placed.width())
+                            .arg(placed.height())
+                            .arg(work.x())
+                            .arg(work.y())
+                            .arg(work.width())
+                            .arg(work.height())));
+    QVERIFY2(placed.width() >= 160 && placed.height() >= 40,
+             qPrintable(QString("%1x%2").arg(placed.width()).arg(placed.height())));
 
     // It shows the default clock: the label "日本", a date and the time with seconds.
     AccessibilityTree tree;
@@ -89,12 +100,14 @@ void TestFirstStart::one_overlay_in_the_work_area_corner_and_the_file_written()
     QString text;
     QVERIFY(wait_until([&] { return !(text = overlay_text(tree, program)).isEmpty(); }, 30000));
     QCOMPARE(overlay_texts(tree, program).size(), 1);
-    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("^日本\\n\\d{4}/\\d\\d/\\d\\d \\(.\\)\\n\\d\\d:\\d\\d:\\d\\d$"))),
+    QVERIFY2(text.contains(
+                 QRegularExpression(QStringLiteral("^日本\\n\\d{4}/\\d\\d/\\d\\d \\(.\\)\\n\\d\\d:\\d\\d:\\d\\d$"))),
              qPrintable(text));
 
     // The first start wrote the defaults with a client id of its own.
     QVERIFY(wait_until([&] { return QFileInfo(dir.settings_file()).size() > 0; }, 20000));
-    const nlohmann::ordered_json stored = nlohmann::ordered_json::parse(dir.read_settings().toStdString(), nullptr, false);
+    const nlohmann::ordered_json stored
+        = nlohmann::ordered_json::parse(dir.read_settings().toStdString(), nullptr, false);
     QVERIFY(stored.is_object());
     QCOMPARE(QString::fromStdString(stored.value("monitor", "")), QString("primary"));
     QVERIFY(!stored.value("client_id", "").empty());

@@ -111,8 +111,9 @@ void TestSettingsDialogEndToEnd::edit_shows_on_the_overlay_before_save_writes_it
     // from its corner; the file is not touched yet.
     QVERIFY(click_control(tree, program, QStringLiteral("push button"), QStringLiteral("➕ 時計を追加する")));
     QString text;
-    QVERIFY2(wait_until([&] { return (text = overlay_text(tree, program)).contains(QStringLiteral("\n都市2\n")); }, 30000),
-             qPrintable(text));
+    QVERIFY2(
+        wait_until([&] { return (text = overlay_text(tree, program)).contains(QStringLiteral("\n都市2\n")); }, 30000),
+        qPrintable(text));
     // The edit may re-create the overlay (the display choice "primary" becomes the display's key),
     // so the panel is looked up again.
     QRect panel;

@@ -80,9 +80,13 @@ void TestTwoDisplays::all_displays_show_one_overlay_each()
         QStringList seen;
         for (const QRect& panel : std::as_const(panels))
             seen.append(QString("%1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height()));
-        QVERIFY2(placed, qPrintable(QString("no panel in the corner of %1,%2 %3x%4; panels at %5")
-                                        .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
-                                        .arg(seen.join(QStringLiteral("; ")))));
+        QVERIFY2(placed,
+                 qPrintable(QString("no panel in the corner of %1,%2 %3x%4; panels at %5")
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())
+                                .arg(seen.join(QStringLiteral("; ")))));
     }
 
     AccessibilityTree tree;
