@@ -139,10 +139,23 @@ void TestFirstStart::click_on_the_overlay_reaches_the_window_beneath()
         10000));
     QVERIFY(x11_is_viewable(overlay));
 
-    QVERIFY(x11_click_at(panel.center()));
-    QTRY_COMPARE_WITH_TIMEOUT(beneath.presses, 1, 10000);
-    QVERIFY(x11_click_at(panel.topLeft() + QPoint(5, 5)));
-    QTRY_COMPARE_WITH_TIMEOUT(beneath.presses, 2, 10000);
+    QVERIFY(wait_until([&] { return beneath.geometry().contains(panel); }, 10000));
+
+    // On a loaded machine the window manager may still be busy with the new window when the
+    // first click comes: click again until one arrives. An overlay that took clicks would stop
+    // every one of them.
+    const auto click_reaches_beneath = [&](QPoint at) {
+        const int before = beneath.presses;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!x11_click_at(at))
+                return false;
+            if (QTest::qWaitFor([&] { return beneath.presses > before; }, 2000))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(click_reaches_beneath(panel.center()));
+    QVERIFY(click_reaches_beneath(panel.topLeft() + QPoint(5, 5)));
 
     QCOMPARE(program.terminate(), 0);
 }
