@@ -168,7 +168,7 @@ void TestAnnouncementFetch::failures()
         server.set_reply("/exec", 200, R"({"announcements": [], "pad": ")" + QByteArray(policy.max_body, 'x') + "\"}");
     } else if (kind == "endless") {
         LoopbackHttpServer::Reply reply;
-        reply.body = QByteArray(4096, 'x');
+        reply.body = QByteArray(64 * 1024, 'x');
         reply.endless = true;
         server.set_reply("/exec", reply);
     } else {
@@ -184,8 +184,9 @@ void TestAnnouncementFetch::failures()
     QVERIFY(!list);
     QCOMPARE(server.request_count("/exec"), 3);
     const qint64 pauses = 2 * std::chrono::milliseconds(SHORT_PAUSE).count();
-    // An endless body ends at the size limit, long before the download's deadline.
-    QVERIFY2(elapsed >= pauses - 50 && elapsed < pauses + 6000, qPrintable(QString::number(elapsed)));
+    // An endless body ends at the size limit, long before the download's two-minute deadline
+    // (under wine, loopback reads of it took several seconds).
+    QVERIFY2(elapsed >= pauses - 50 && elapsed < pauses + 20000, qPrintable(QString::number(elapsed)));
 }
 
 void TestAnnouncementFetch::reply_without_announcements_takes_no_pauses()
