@@ -1,4 +1,5 @@
 #include "overlay/clock_window.h"
+#include "support/click_target.h"
 #include "support/fake_clock_host.h"
 
 #include <QGuiApplication>
@@ -11,19 +12,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-// An ordinary window under the overlay that counts the clicks reaching it.
-class ClickTarget : public QWidget
-{
-public:
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override
-    {
-        ++presses;
-    }
-};
 
 // Clicks through the X server itself, as a user's mouse would.
 bool click_at(QPoint global)

@@ -1,4 +1,5 @@
 #include "support/accessibility_tree.h"
+#include "support/click_target.h"
 #include "support/desktop_user.h"
 #include "support/temp_settings_dir.h"
 #include "support/user_program.h"
@@ -15,23 +16,6 @@
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
-
-namespace {
-
-// An ordinary window that counts the clicks reaching it.
-class ClickTarget : public QWidget
-{
-public:
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override
-    {
-        ++presses;
-    }
-};
-
-} // namespace
 
 // The program as a user first meets it, without a settings file, on a desktop with a window
 // manager, a compositor and a tray that keeps its strip out of the work area.
