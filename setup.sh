@@ -10,7 +10,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev libxcb1-dev
     xvfb xauth xdotool trayer xcompmgr x11-utils x11-xserver-utils openbox fonts-noto-cjk fonts-noto-color-emoji desktop-file-utils
     dbus-daemon at-spi2-core # the end-to-end tests read the program's windows through its accessibility tree
-    dpkg-dev # dpkg-shlibdeps, which finds the Debian package's dependencies
+    dpkg-dev file # dpkg-shlibdeps, which finds the Debian package's dependencies; CPack needs file to find the binaries
     clang-format
     faketime valgrind x11-apps # tools/render_compare and tools/tick_profile.sh
     clang libclang-rt-dev # the fuzz targets: libFuzzer's runtime is a package of its own on Debian 12
