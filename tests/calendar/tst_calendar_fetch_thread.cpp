@@ -134,6 +134,7 @@ private slots:
     void displays_fetch_in_map_order();
     void switched_off_display_keeps_its_list();
     void trigger_fetch_forces_a_pass();
+    void not_modified_is_no_list();
     void without_countdown_the_worker_sleeps_until_triggered();
     void interval_is_counted_on_the_worker_clock();
     void stalled_feed_does_not_hold_back_the_next_display();
@@ -461,6 +462,38 @@ void TestCalendarFetchThread::trigger_fetch_forces_a_pass()
     QCOMPARE(server.request_count("/other"), 1);
     QCOMPARE(server.request_count("/feed"), 2);
     QCOMPARE(receiver.updates.last().value("0").size(), 1);
+}
+
+// Every due display downloads its feed in full: the worker sends no validators back, so a 304
+// can never mean "the list you have is current", and a server's stray one must not keep events
+// the feed may have dropped.
+void TestCalendarFetchThread::not_modified_is_no_list()
+{
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Reply tagged;
+    tagged.body = FEED;
+    tagged.headers = {{"ETag", "\"v1\""}, {"Last-Modified", "Tue, 01 Jan 2030 00:00:00 GMT"}};
+    server.set_reply("/feed", tagged);
+    StdoutCapture output;
+    QVERIFY(output.is_active());
+    CalendarFetchThread worker(settings_for(server, R"({"monitors": {
+        "0": {"enable_countdown": true, "ical_url": "%1/feed", "ical_interval": 5}}})"),
+                               quick_options());
+    Receiver receiver(worker);
+    worker.start();
+    QTRY_COMPARE(receiver.updates.size(), 1);
+    QCOMPARE(titles(receiver.updates.last().value("0")), (QStringList{"first", "second"}));
+
+    server.set_reply("/feed", 304, {});
+    worker.trigger_fetch();
+    QTRY_COMPARE(receiver.updates.size(), 2);
+    worker.stop();
+    QVERIFY(receiver.updates.last().value("0").isEmpty());
+    const QList<LoopbackHttpServer::Request> requests = server.requests("/feed");
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(!requests.last().headers.contains("if-none-match"));
+    QVERIFY(!requests.last().headers.contains("if-modified-since"));
+    QCOMPARE(output.take_lines(), QStringList{});
 }
 
 void TestCalendarFetchThread::without_countdown_the_worker_sleeps_until_triggered()
