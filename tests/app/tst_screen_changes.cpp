@@ -210,7 +210,9 @@ void TestScreenChanges::panel_follows_its_display_area()
     TempSettingsDir dir;
     ClockManager manager(get_settings_path());
     AppSettings settings = showing_on(manager.live_settings(), "all");
-    settings["monitors"]["1"] = ordered_json{{"position", position.toStdString()}};
+    // Without seconds the text, and with it the place, changes once a minute; with them every
+    // tick re-placed the panel anyway and hid the fault.
+    settings["monitors"]["1"] = ordered_json{{"position", position.toStdString()}, {"show_seconds", false}};
     manager.apply_preview(settings);
     // Plugged in while the program runs, so its window comes from the rebuild that follows.
     QScreen* screen = plug_screen(PLUGGED, PLUGGED_WORK_AREA);
