@@ -142,6 +142,10 @@ void ClockManager::create_window(const QString& display_key, QScreen* screen)
     auto* window = new ClockWindow(display_key, screen, *this);
     window->show();
     windows.append(window);
+    // A new resolution, or a panel that appears or moves, leaves the window where it was; the
+    // corner is recomputed from the screen's new work area, the text stays as it is.
+    connect(screen, &QScreen::geometryChanged, window, &ClockWindow::move_to_position);
+    connect(screen, &QScreen::availableGeometryChanged, window, &ClockWindow::move_to_position);
 }
 
 // Every tick is a single shot aimed just past the system clock's next whole second, so the

@@ -57,5 +57,5 @@ int monitor_choice_index(const AppSettings& settings, const QList<ChoiceEntry>& 
         if (!wanted.isEmpty() && entries[i].data == wanted)
             return i;
     }
-    return 0;
+    return -1;
 }

@@ -35,8 +35,8 @@ QList<ChoiceEntry> monitor_choice_entries(const QList<ScreenDescription>& screen
 // The display tab's selector: one entry per screen, data its display key.
 QList<ChoiceEntry> edited_display_entries(const QList<ScreenDescription>& screens, int primary_index);
 
-// The entry of `entries` to select for the stored `monitor` value: "primary" or a missing value
+// The entry of `entries` that stands for the stored `monitor` value: "primary" or a missing value
 // picks the primary display key, "all" the first entry, and a value that reads as a whole number
-// that display's key, so the list shows the display the overlay is on. Anything else, or a key
-// no entry carries (a display since unplugged), leaves the first entry.
+// that display's key, so the list shows the display the overlay is on. -1 for anything else or a
+// key no entry carries (a display since unplugged).
 int monitor_choice_index(const AppSettings& settings, const QList<ChoiceEntry>& entries, const QString& primary_key);

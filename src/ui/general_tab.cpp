@@ -77,7 +77,7 @@ GeneralTab::GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent)
     page->addWidget(announcement_container);
     page->addStretch();
 
-    connect(monitor_combo, &QComboBox::currentIndexChanged, this, &GeneralTab::notify_changed);
+    connect(monitor_combo, &QComboBox::currentIndexChanged, this, &GeneralTab::on_monitor_changed);
     for (QCheckBox* check : {autostart_check, stay_on_top_check, hover_check})
         connect(check, &QCheckBox::stateChanged, this, &GeneralTab::notify_changed);
     for (auto [slider, percent] :
@@ -92,7 +92,11 @@ GeneralTab::GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent)
 void GeneralTab::load(const AppSettings& settings, const QString& primary_key)
 {
     loading = true;
-    monitor_combo->setCurrentIndex(monitor_choice_index(settings, display_choices, primary_key));
+    const nlohmann::ordered_json* monitor = stored_value(settings, keys::MONITOR);
+    loaded_monitor = monitor ? std::optional(*monitor) : std::nullopt;
+    loaded_choice = monitor_choice_index(settings, display_choices, primary_key);
+    display_picked = false;
+    monitor_combo->setCurrentIndex(std::max(loaded_choice, 0));
     autostart_check->setChecked(flag_of(settings, keys::AUTOSTART));
     stay_on_top_check->setChecked(flag_of(settings, keys::STAY_ON_TOP));
     hover_check->setChecked(flag_of(settings, keys::HOVER_FADE));
@@ -103,12 +107,24 @@ void GeneralTab::load(const AppSettings& settings, const QString& primary_key)
 
 void GeneralTab::store(AppSettings& settings) const
 {
-    set_value(settings, keys::MONITOR, monitor_combo->currentData().toString().toStdString());
+    if (display_picked && monitor_combo->currentIndex() != loaded_choice)
+        set_value(settings, keys::MONITOR, monitor_combo->currentData().toString().toStdString());
+    else if (loaded_monitor)
+        set_value(settings, keys::MONITOR, *loaded_monitor);
+    else
+        settings.erase(keys::MONITOR.name);
     set_value(settings, keys::AUTOSTART, autostart_check->isChecked());
     set_value(settings, keys::STAY_ON_TOP, stay_on_top_check->isChecked());
     set_value(settings, keys::HOVER_FADE, hover_check->isChecked());
     set_value(settings, keys::HOVER_BG_OPACITY, h_bg_opacity_slider->value());
     set_value(settings, keys::HOVER_TEXT_OPACITY, h_text_opacity_slider->value());
+}
+
+void GeneralTab::on_monitor_changed()
+{
+    if (!loading)
+        display_picked = true;
+    notify_changed();
 }
 
 void GeneralTab::notify_changed()

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -25,7 +27,10 @@ public:
     // Sets every control from `settings`, silently. A display choice that no entry carries
     // leaves the first entry, all displays, selected.
     void load(const AppSettings& settings, const QString& primary_key);
-    // Writes the six general keys into `settings`.
+    // Writes the six general keys into `settings`. The display choice is the selected entry's
+    // data only once the user has picked an entry other than the one `load` found for it, else
+    // the value `load` read: an entry stands for a display key, and writing it unasked would turn
+    // "primary" into the key of today's primary display, or an unplugged display's key into "all".
     void store(AppSettings& settings) const;
 
     QComboBox* monitor_combo = nullptr;
@@ -45,7 +50,11 @@ signals:
 
 private:
     void notify_changed();
+    void on_monitor_changed();
 
     const QList<ChoiceEntry> display_choices;
     bool loading = false;
+    std::optional<nlohmann::ordered_json> loaded_monitor; // the display choice as `load` read it
+    int loaded_choice = -1; // the entry standing for it; -1 when none does
+    bool display_picked = false; // the user changed the display choice since the last load
 };

@@ -61,6 +61,7 @@ class TestOpenSettings : public QObject
 private slots:
     void tray_entries_open_one_dialog_on_their_tab();
     void save_makes_the_working_copy_live();
+    void first_start_edits_keep_the_primary_choice();
     void close_without_save_restores_but_keeps_read_marks();
     void exit_entry_while_open_ends_with_zero_and_writes_nothing();
 };
@@ -120,6 +121,28 @@ void TestOpenSettings::save_makes_the_working_copy_live()
     QCOMPARE(dumped(manager.live_settings()), dumped(working));
     QCOMPARE(dumped(load_settings(dir.settings_file())), dumped(manager.live_settings()));
     QCOMPARE(overlay_alpha(manager), 204);
+}
+
+void TestOpenSettings::first_start_edits_keep_the_primary_choice()
+{
+    TempSettingsDir dir; // no file: the choice is "primary"
+    ClockManager manager(get_settings_path());
+    const QPointer<ClockWindow> window = manager.overlay_windows().first();
+    manager.open_settings(0);
+    SettingsDialog* dialog = manager.open_settings_dialog();
+    QVERIFY(dialog);
+
+    dialog->general_tab->stay_on_top_check->click();
+    dialog->monitor_widgets.first()->opacity_slider->setValue(70);
+    flush_deletions();
+    // Restyled in place: the preview kept the choice, so the window was not re-created.
+    QCOMPARE(manager.overlay_windows(), QList<ClockWindow*>{window.data()});
+    QVERIFY(window);
+    QCOMPARE(dumped(manager.live_settings()["monitor"]), QStringLiteral(R"("primary")"));
+
+    dialog->save_btn->click();
+    QCOMPARE(dumped(load_settings(dir.settings_file())["monitor"]), QStringLiteral(R"("primary")"));
+    QCOMPARE(manager.overlay_windows(), QList<ClockWindow*>{window.data()});
 }
 
 void TestOpenSettings::close_without_save_restores_but_keeps_read_marks()

@@ -24,6 +24,11 @@ public:
     {
         return available_;
     }
+    void set_geometry(const QRect& geometry, const QRect& available_geometry)
+    {
+        geometry_ = geometry;
+        available_ = available_geometry;
+    }
     int depth() const override
     {
         return 32;
@@ -46,6 +51,13 @@ QScreen* plug_screen(const QRect& geometry, const QRect& available_geometry)
     auto* platform_screen = new PluggedScreen(geometry, available_geometry);
     QWindowSystemInterface::handleScreenAdded(platform_screen);
     return QGuiApplication::screens().size() > before ? platform_screen->screen() : nullptr;
+}
+
+void change_plugged_screen(QScreen* screen, const QRect& geometry, const QRect& available_geometry)
+{
+    // Qt keeps the geometry the event brings; the platform screen reports it from then on too.
+    static_cast<PluggedScreen*>(screen->handle())->set_geometry(geometry, available_geometry);
+    QWindowSystemInterface::handleScreenGeometryChange(screen, geometry, available_geometry);
 }
 
 void unplug_screen(QScreen* screen)

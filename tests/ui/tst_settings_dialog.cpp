@@ -78,7 +78,8 @@ private slots:
     void opens_on_tab_data();
     void opens_on_tab();
     void display_lists();
-    void unplugged_choice_becomes_all();
+    void display_choice_saved_data();
+    void display_choice_saved();
     void building_previews_nothing_first_edit_previews_once();
     void monitors_of_another_kind_are_replaced();
     void sliders_preview_every_step();
@@ -175,16 +176,80 @@ void TestSettingsDialog::display_lists()
     }
 }
 
-void TestSettingsDialog::unplugged_choice_becomes_all()
+void TestSettingsDialog::display_choice_saved_data()
 {
+    // The stored choice as JSON text ("" for no key), the entries the user selects in turn
+    // (0 all displays, 1 the first screen, which is the primary), whether another control is
+    // edited, and the stored choice in the saved file.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QList<int>>("picks");
+    QTest::addColumn<bool>("other_edit");
+    QTest::addColumn<QString>("saved");
+
+    const QString primary = R"("primary")";
+    const QString all = R"("all")";
+    const QString first = R"("0")";
+    const QString second = R"("1")"; // past the screen count with one screen
+    const QString unplugged = R"("7")";
+    const struct
+    {
+        const char* name;
+        QString stored;
+    } stored_values[] = {
+        {"primary", primary},
+        {"0", first},
+        {"1", second},
+        {"all", all},
+        {"missing", QString()},
+        {"unplugged", unplugged},
+        {"number", "0"},
+    };
+    for (const auto& [name, stored] : stored_values) {
+        QTest::addRow("%s, no edit", name) << stored << QList<int>{} << false << stored;
+        QTest::addRow("%s, another edit", name) << stored << QList<int>{} << true << stored;
+    }
+    // A pick writes the entry's data; picking the shown entry again leaves the stored value.
+    QTest::newRow("primary, pick all") << primary << QList<int>{0} << true << all;
+    QTest::newRow("primary, pick all and back") << primary << QList<int>{0, 1} << true << primary;
+    QTest::newRow("0, pick all") << first << QList<int>{0} << false << all;
+    QTest::newRow("all, pick the first display") << all << QList<int>{1} << true << first;
+    QTest::newRow("missing, pick all") << QString() << QList<int>{0} << false << all;
+    QTest::newRow("missing, pick all and back") << QString() << QList<int>{0, 1} << false << QString();
+    // No entry stands for an unplugged display; "all" is shown, and choosing it must be possible.
+    QTest::newRow("unplugged, pick the first display") << unplugged << QList<int>{1} << false << first;
+    QTest::newRow("unplugged, pick a display, then all") << unplugged << QList<int>{1, 0} << true << all;
+}
+
+void TestSettingsDialog::display_choice_saved()
+{
+    QFETCH(QString, stored);
+    QFETCH(QList<int>, picks);
+    QFETCH(bool, other_edit);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
     FakeSettingsHost host;
+    host.path = dir.filePath("clock_settings.json");
     AppSettings settings = live_settings();
-    settings["monitor"] = "7";
+    if (stored.isEmpty())
+        settings.erase("monitor");
+    else
+        settings["monitor"] = ordered_json::parse(stored.toStdString());
     SettingsDialog dialog(host, settings);
-    QCOMPARE(dialog.general_tab->monitor_combo->currentIndex(), 0);
-    dialog.general_tab->stay_on_top_check->click();
-    QCOMPARE(host.previews.size(), 1);
-    QCOMPARE(dumped(host.previews.last()["monitor"]), QStringLiteral(R"("all")"));
+
+    for (const int pick : std::as_const(picks))
+        dialog.general_tab->monitor_combo->setCurrentIndex(pick);
+    if (other_edit)
+        dialog.general_tab->hover_check->click();
+    QCOMPARE(host.previews.size(), picks.size() + (other_edit ? 1 : 0));
+    dialog.save_btn->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    const ordered_json file = ordered_json::parse(read_file(host.path).toStdString());
+    QCOMPARE(file.contains("monitor") ? dumped(file["monitor"]) : QString(), saved);
+    if (!host.previews.isEmpty()) {
+        const AppSettings& preview = host.previews.last();
+        QCOMPARE(preview.contains("monitor") ? dumped(preview["monitor"]) : QString(), saved);
+    }
 }
 
 void TestSettingsDialog::building_previews_nothing_first_edit_previews_once()
@@ -201,8 +266,8 @@ void TestSettingsDialog::building_previews_nothing_first_edit_previews_once()
     QCOMPARE(host.previews.size(), 1);
     const AppSettings& preview = host.previews.last();
     QCOMPARE(dumped(preview["hover_fade"]), QStringLiteral("true"));
-    // After a preview the choice is a display key, never "primary".
-    QCOMPARE(dumped(preview["monitor"]), QStringLiteral(R"("0")"));
+    // An edit elsewhere keeps the stored choice, so the overlay goes on following the primary.
+    QCOMPARE(dumped(preview["monitor"]), QStringLiteral(R"("primary")"));
     // Every panel's complete record goes along; records of other displays stay as they were.
     QCOMPARE(dumped(preview["monitors"]["0"]), dumped(dialog.monitor_widgets.first()->get_current_settings()));
     QCOMPARE(dumped(preview["monitors"]["7"]), dumped(settings["monitors"]["7"]));
@@ -296,14 +361,13 @@ void TestSettingsDialog::reset_previews_once()
     const AppSettings& preview = host.previews.last();
     QCOMPARE(dumped(preview), dumped(dialog.settings));
 
-    // The general settings are the defaults, the display choice now a display key.
+    // The general settings are the defaults, the display choice the primary one.
     for (const auto& [key, value] : DEFAULT_SETTINGS.items()) {
-        if (key == "monitor" || key == "monitors" || key == "announcements" || key == "read_announcements"
+        if (key == "monitors" || key == "announcements" || key == "read_announcements"
             || key == "last_announcement_check")
             continue;
         QVERIFY2(preview[key] == value, key.c_str());
     }
-    QCOMPARE(dumped(preview["monitor"]), QStringLiteral(R"("0")"));
     QCOMPARE(dumped(preview["client_id"]), QStringLiteral(R"("")"));
     QVERIFY(!preview.contains("future_key"));
     // Ten default display records and no others; the panels show the defaults.
