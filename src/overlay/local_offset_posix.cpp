@@ -7,7 +7,7 @@
 #include <ctime>
 
 // One zone check a tick: tzset() compares /etc/localtime (or TZ) with what it last read, which
-// localtime_r alone never does. QDateTime's local offset did it twice (tzset, then mktime to
+// localtime_r alone never does. QDateTime's local offset does it twice (tzset, then mktime to
 // convert back), each time with a stat of the file.
 std::chrono::seconds local_utc_offset(std::chrono::sys_seconds at)
 {
