@@ -3,13 +3,13 @@
 #include "overlay/clock_host.h"
 #include "overlay/clock_label.h"
 #include "overlay/clock_text.h"
+#include "overlay/local_offset.h"
 #include "overlay/x11_window_hints.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
 #include <QCursor>
-#include <QDateTime>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -121,7 +121,7 @@ void ClockWindow::update_time()
 {
     try {
         const auto now = std::chrono::system_clock::now();
-        const std::chrono::seconds local_offset{QDateTime::currentDateTime().offsetFromUtc()};
+        const std::chrono::seconds local_offset = local_utc_offset(std::chrono::floor<std::chrono::seconds>(now));
         static const QList<CalendarEvent> no_events;
         const EventsByMonitor& events = manager.latest_events();
         const auto it = events.constFind(monitor_idx_str);
