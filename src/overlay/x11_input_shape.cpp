@@ -22,11 +22,10 @@ xcb_connection_t* x11_connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// Qt gives the window its empty input shape before it maps it, while the window manager is not
-// watching yet: openbox reads a new client's bounding shape but not its input shape, and copies
-// the input shape to its frame only on a shape event, so the frame kept its full input area and
-// took every click over the overlay. The map comes from the window manager after it took the
-// window on, so a shape set then reaches the frame.
+// Qt gives the window its empty input shape before it maps it. Openbox gives its frame the
+// client's input shape only when that shape changes after openbox took the window on; a shape
+// set earlier left the frame with its full input area, taking every click over the overlay. A
+// window manager maps the window only after it took it on, so a shape set then reaches the frame.
 class MapWatcher final : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -43,7 +42,7 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_MAP_NOTIFY)
+        if ((event->response_type & ~0x80) != XCB_MAP_NOTIFY)
             return false;
         const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
         // The native window is replaced when some flags change; only the current one counts.

@@ -54,23 +54,24 @@ void TestClickThrough::clicks_reach_the_window_below()
     host.settings["monitors"]["0"] = ordered_json{{"position", "top-left"}, {"margin_x", 50}, {"margin_y", 50}};
     ClockWindow overlay("0", QGuiApplication::primaryScreen(), host);
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    const QPoint inside = overlay.geometry().center();
-    QTRY_VERIFY2_WITH_TIMEOUT(target.geometry().contains(inside),
-                              qPrintable(QString("overlay centre %1,%2 outside the window %3,%4 %5x%6")
-                                             .arg(inside.x())
-                                             .arg(inside.y())
-                                             .arg(target.x())
-                                             .arg(target.y())
-                                             .arg(target.width())
-                                             .arg(target.height())),
-                              5000);
 
     int expected = 0;
     const auto click_reaches_target = [&] {
+        // A window manager may map the window where it likes before it takes the move.
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.geometry().topLeft(), QPoint(50, 50), 5000);
+        const QPoint inside = overlay.geometry().center();
+        QTRY_VERIFY2_WITH_TIMEOUT(target.geometry().contains(inside),
+                                  qPrintable(QString("overlay centre %1,%2 outside the window %3,%4 %5x%6")
+                                                 .arg(inside.x())
+                                                 .arg(inside.y())
+                                                 .arg(target.x())
+                                                 .arg(target.y())
+                                                 .arg(target.width())
+                                                 .arg(target.height())),
+                                  5000);
         if (window_manager) {
-            // A click on the target raises it; the overlay must lie above it for the click to
-            // say anything. The native window changes with some flags, so it is read each time.
-            overlay.raise();
+            // The overlay must lie above the target for the click to say anything. The native
+            // window changes with some flags, so it is read each time.
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {
                     const QList<quint64> stacking = x11_windows(0, "_NET_CLIENT_LIST_STACKING");
