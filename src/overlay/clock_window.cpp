@@ -4,6 +4,7 @@
 #include "overlay/clock_label.h"
 #include "overlay/clock_text.h"
 #include "overlay/local_offset.h"
+#include "overlay/x11_input_shape.h"
 #include "overlay/x11_window_hints.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
@@ -75,11 +76,7 @@ void ClockWindow::apply_window_flags(Qt::WindowFlags flags)
         return;
     setWindowFlags(flags);
     show();
-    // On X11, re-creating the native window after a flag change leaves its input shape covering
-    // the whole rectangle; setting the flags on the shown window restores the empty shape.
     if (QWindow* native = windowHandle()) {
-        native->setFlags(flags & ~Qt::WindowTransparentForInput);
-        native->setFlags(flags);
         // The xcb backend replaces the native window inside show() when the stays-on-top hint
         // changed, after the show event asked for the states; the new window must ask too.
         set_desktop_wide_hints(native);
@@ -253,8 +250,12 @@ bool ClockWindow::event(QEvent* event)
     // Sent before the native window is mapped, at the first show and again after every flag
     // change (which hides the window). Window managers drop these states from a withdrawn
     // window, so each map asks anew.
-    if (event->type() == QEvent::Show && windowHandle())
+    if (event->type() == QEvent::Show && windowHandle()) {
         set_desktop_wide_hints(windowHandle());
+        // Qt sets the empty input shape before the window manager frames the window, and not at
+        // all on a native window it re-creates after a flag change; from here each map sets it.
+        keep_frame_click_through(windowHandle());
+    }
     return QWidget::event(event);
 }
 

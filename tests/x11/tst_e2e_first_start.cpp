@@ -125,18 +125,11 @@ void TestFirstStart::click_on_the_overlay_reaches_the_window_beneath()
 
     QVERIFY(wait_until([&] { return beneath.geometry().contains(panel); }, 10000));
 
-    // On a loaded machine the window manager may still be busy with the new window when the
-    // first click comes: click again until one arrives. An overlay that took clicks would stop
-    // every one of them.
+    // A single click must arrive: an overlay, or a frame around it, that took clicks would stop
+    // every one.
     const auto click_reaches_beneath = [&](QPoint at) {
         const int before = beneath.presses;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!x11_click_at(at))
-                return false;
-            if (QTest::qWaitFor([&] { return beneath.presses > before; }, 2000))
-                return true;
-        }
-        return false;
+        return x11_click_at(at) && QTest::qWaitFor([&] { return beneath.presses > before; }, 5000);
     };
     QVERIFY(click_reaches_beneath(panel.center()));
     QVERIFY(click_reaches_beneath(panel.topLeft() + QPoint(5, 5)));
