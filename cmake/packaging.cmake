@@ -21,14 +21,50 @@ if(WIN32)
         install(SCRIPT ${veltrino_deploy_script})
     endif()
 
+    # The cross build's install tree lacks Qt and the MinGW runtime (no windeployqt there), so its
+    # packages are made from the complete folder tools/windows/build.sh deploys.
+    if(CMAKE_CROSSCOMPILING)
+        set(VELTRINO_WINDOWS_DEPLOY_DIR "" CACHE PATH "Cross build: the deployed folder CPack packs")
+        if(VELTRINO_WINDOWS_DEPLOY_DIR)
+            set(CPACK_INSTALL_CMAKE_PROJECTS "")
+            set(CPACK_INSTALLED_DIRECTORIES "${VELTRINO_WINDOWS_DEPLOY_DIR};.")
+        endif()
+    endif()
+
+    # CPack's NSIS installer as it comes: a Program Files install for every account, which asks
+    # for administrator rights. Settings and autostart are per user anyway (%APPDATA%, the HKCU
+    # Run key), and the program folder stays out of reach of what runs as the user.
     set(CPACK_GENERATOR NSIS ZIP)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY "Veltrino")
     set(CPACK_NSIS_DISPLAY_NAME "Veltrino")
     set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/resources/icon.ico")
-    set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}/veltrino.exe")
-    # A Start menu entry; autostart at logon is the program's own setting.
-    set(CPACK_PACKAGE_EXECUTABLES veltrino "Veltrino")
+    # bzip2: 5 s and 13.5 MB for the cross build's 41 MB here, against 27 s and 11 MB with lzma.
+    set(CPACK_NSIS_COMPRESSOR bzip2)
     set(CPACK_NSIS_URL_INFO_ABOUT "${VELTRINO_HOME_URL}")
+    # A 64-bit program gets a 64-bit installer: NSIS's x86 default needs 32-bit support, which
+    # wine here (wine64 only) lacks, so the installer could not be tried.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    endif()
+    # The program as NSIS names it under $INSTDIR (a flat cross build's bin is ".").
+    if(CMAKE_INSTALL_BINDIR STREQUAL ".")
+        set(veltrino_installed_exe "veltrino.exe")
+    else()
+        string(REPLACE "/" "\\" veltrino_installed_exe "${CMAKE_INSTALL_BINDIR}/veltrino.exe")
+    endif()
+    # The NSIS lines below reach CPack as written, not unescaped once more.
+    set(CPACK_VERBATIM_VARIABLES ON)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "${veltrino_installed_exe}")
+    # A Start menu entry; autostart at logon is the program's own setting. The uninstaller takes
+    # away the Run value the program's autostart wrote, but only one naming this installation.
+    set(CPACK_NSIS_CREATE_ICONS_EXTRA
+        "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Veltrino.lnk' '$INSTDIR\\${veltrino_installed_exe}'")
+    set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\Veltrino.lnk'")
+    set(veltrino_run_key "Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  ReadRegStr $0 HKCU '${veltrino_run_key}' 'Veltrino'
+  StrCmp $0 '\"$INSTDIR\\${veltrino_installed_exe}\"' 0 +2
+    DeleteRegValue HKCU '${veltrino_run_key}' 'Veltrino'")
 else()
     install(FILES resources/icon.ico resources/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrino)
     install(FILES resources/veltrino.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
