@@ -11,38 +11,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 installer=$(realpath "$1")
 deployed=$(realpath "$2")
 version=$(sed -n 's/^project(veltrino VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-# The installed folder must do on its own, as in check_program.sh.
-export WINEPATH=
-for variable in $(compgen -e); do
-    case $variable in
-    QT_* | WINEQT_*) unset "$variable" ;;
-    esac
-done
+# The installed folder must be complete on its own.
+source "$root/tools/windows/checks.sh"
 
-passed=0
-failed=0
-check() { # description, command...
-    local description=$1
-    shift
-    if "$@"; then
-        echo "ok: $description"
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $description"
-        failed=$((failed + 1))
-    fi
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-wait_for() { # seconds, command...: true once the command succeeds within the time
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -ge "$deadline" ] && return 1
-        sleep 0.2
-    done
-}
 windows_var() { wine cmd /c echo "%$1%" | tr -d '\r'; }
 reg_value() { # key, value name -> the value's data, status 1 when there is none
     wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p" | grep .
@@ -77,7 +48,7 @@ check "$target holds the deployed folder's $(find "$deployed" -type f | wc -l) f
 check "and the uninstaller" test -f "$installed/Uninstall.exe"
 # A shortcut stores its target's path as text.
 check "the Start menu entry Programs\\Veltrino\\Veltrino.lnk (all users) starts $target\\veltrino.exe" \
-    grep -qaF "$target\\veltrino.exe" "$menu/Veltrino.lnk"
+    grep -qaF "$target\\veltrino.exe" "$menu/Veltrino.lnk" 2>/dev/null
 check "the Start menu has the uninstaller's entry" test -f "$menu/Uninstall.lnk"
 check "the uninstall entry names $target\\Uninstall.exe" \
     test "$(reg_value "$uninstall_key" UninstallString)" = "\"$target\\Uninstall.exe\""
