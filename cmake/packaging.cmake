@@ -41,8 +41,8 @@ if(WIN32)
     # bzip2: 5 s and 13.5 MB for the cross build's 41 MB here, against 27 s and 11 MB with lzma.
     set(CPACK_NSIS_COMPRESSOR bzip2)
     set(CPACK_NSIS_URL_INFO_ABOUT "${VELTRINO_HOME_URL}")
-    # A 64-bit program gets a 64-bit installer: NSIS's x86 default needs 32-bit support, which
-    # wine here (wine64 only) lacks, so the installer could not be tried.
+    # A 64-bit program gets a 64-bit installer. NSIS's default x86 one does not even start under
+    # the wine the Windows lane uses (wine64 only, no 32-bit support).
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     endif()

@@ -65,11 +65,20 @@ program_status=${PIPESTATUS[0]}
 check "the installed program passes check_program.sh" test "$program_status" -eq 0
 
 # The Run value the program's autostart writes for this installation (the quoted path), which the
-# uninstaller takes away; the settings file is the user's and stays.
-wine reg add "$run_key" /v Veltrino /d "\"$target\\veltrino.exe\"" /f >/dev/null 2>&1
+# uninstaller takes away; the settings file, written by the program's runs above, is the user's
+# and stays.
+run_data="\"$target\\veltrino.exe\""
+wine reg add "$run_key" /v Veltrino /d "$run_data" /f >/dev/null 2>&1
 check "before the uninstall: the Run value names the installed program" \
-    test "$(reg_value "$run_key" Veltrino)" = "\"$target\\veltrino.exe\""
+    test "$(reg_value "$run_key" Veltrino)" = "$run_data"
 check "before the uninstall: the settings file is there" test -f "$settings"
+
+# Installing again over it, as an upgrade does, keeps the autostart the user had.
+timeout 120 wine "$installer" /S "/D=$target"
+reinstall_status=$?
+check "a second install over the first ends with status 0" test "$reinstall_status" -eq 0
+check "and leaves the deployed folder's files" same_as_deployed
+check "and the Run value" test "$(reg_value "$run_key" Veltrino)" = "$run_data"
 
 # The uninstaller copies itself away and goes on from there, so its files are waited for.
 started=$(now_ms)
