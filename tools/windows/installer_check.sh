@@ -13,6 +13,8 @@ deployed=$(realpath "$2")
 version=$(sed -n 's/^project(veltrino VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 # The installed folder must be complete on its own.
 source "$root/tools/windows/checks.sh"
+# Wine's menu builder would copy each Start menu entry into this machine's own desktop menus.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 
 windows_var() { wine cmd /c echo "%$1%" | tr -d '\r'; }
 reg_value() { # key, value name -> the value's data, status 1 when there is none
@@ -80,15 +82,16 @@ check "a second install over the first ends with status 0" test "$reinstall_stat
 check "and leaves the deployed folder's files" same_as_deployed
 check "and the Run value" test "$(reg_value "$run_key" Veltrino)" = "$run_data"
 
-# The uninstaller copies itself away and goes on from there, so its files are waited for.
+# The uninstaller copies itself away and goes on from there, so what it removes is waited for:
+# the program folder first, the Start menu and the registry entries after it.
 started=$(now_ms)
 timeout 60 wine "$target\\Uninstall.exe" /S
 uninstall_status=$?
 check "the silent uninstall starts with status 0" test "$uninstall_status" -eq 0
 check "the silent uninstall removes $target within 30 s" wait_for 30 missing "$installed"
+check "it removes the Start menu folder" wait_for 10 missing "$menu"
+check "it removes the uninstall entry" wait_for 10 no_key "$uninstall_key"
 echo "silent uninstall done after $(($(now_ms) - started)) ms"
-check "it removes the Start menu folder" missing "$menu"
-check "it removes the uninstall entry" no_key "$uninstall_key"
 check "it removes the Run value naming the installation" no_value "$run_key" Veltrino
 check "it keeps the user's settings file" test -f "$settings"
 wine reg delete "$run_key" /v Veltrino /f >/dev/null 2>&1

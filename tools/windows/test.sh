@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build/windows}")
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES=mscoree,mshtml=
+# No menu builder either: it copies the prefix's Start menu into this machine's desktop menus.
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 export WINE_RUN_RETRY_LOG=$build/wine-retries.log
 rm -f "$WINE_RUN_RETRY_LOG"
 now() { date +%s; }
