@@ -60,8 +60,25 @@ if(WIN32)
     set(CPACK_NSIS_CREATE_ICONS_EXTRA
         "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Veltrino.lnk' '$INSTDIR\\${veltrino_installed_exe}'")
     set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\Veltrino.lnk'")
+    # A running program keeps its executable and DLLs from being replaced or deleted: an update
+    # would mix two versions, an uninstall would drop the entry and leave the folder behind. So
+    # both wait until it is ended (a silent run fails instead). Only an instance started from
+    # this folder holds it; opening the executable for writing fails while one runs.
+    set(veltrino_until_closed "
+  IfFileExists '$INSTDIR\\${veltrino_installed_exe}' 0 veltrino_closed
+  veltrino_check:
+  ClearErrors
+  FileOpen $0 '$INSTDIR\\${veltrino_installed_exe}' a
+  IfErrors veltrino_running
+  FileClose $0
+  Goto veltrino_closed
+  veltrino_running:
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION 'Veltrino is running. End it with the exit entry of its tray icon menu, then choose Retry.' /SD IDCANCEL IDRETRY veltrino_check
+  Abort
+  veltrino_closed:")
+    set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "${veltrino_until_closed}")
     set(veltrino_run_key "Software\\Microsoft\\Windows\\CurrentVersion\\Run")
-    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "${veltrino_until_closed}
   ReadRegStr $0 HKCU '${veltrino_run_key}' 'Veltrino'
   StrCmp $0 '\"$INSTDIR\\${veltrino_installed_exe}\"' 0 +2
     DeleteRegValue HKCU '${veltrino_run_key}' 'Veltrino'")

@@ -75,6 +75,27 @@ check "before the uninstall: the Run value names the installed program" \
     test "$(reg_value "$run_key" Veltrino)" = "$run_data"
 check "before the uninstall: the settings file is there" test -f "$settings"
 
+# While the installed program runs, its files can be neither replaced nor deleted: the installer
+# and the uninstaller stop before changing anything (a silent run ends with status 2, "aborted").
+(cd "$installed" && exec wine veltrino.exe) >/dev/null 2>&1 &
+running=$!
+overlay_shown() { [ -n "$(xdotool search --onlyvisible --class veltrino.exe 2>/dev/null)" ]; }
+check "the installed program runs again" wait_for 20 overlay_shown
+timeout 120 wine "$installer" /S "/D=$target"
+busy_install_status=$?
+check "an install over the running program stops with status 2 (ended $busy_install_status)" \
+    test "$busy_install_status" -eq 2
+# _?= keeps the uninstaller in place, so its status is the uninstall's own.
+timeout 60 wine "$target\\Uninstall.exe" /S "_?=$target"
+busy_uninstall_status=$?
+check "an uninstall while it runs stops with status 2 (ended $busy_uninstall_status)" \
+    test "$busy_uninstall_status" -eq 2
+check "and leaves every file" same_as_deployed
+check "and the uninstall entry" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
+check "and the Run value" test "$(reg_value "$run_key" Veltrino)" = "$run_data"
+wine taskkill /f /im veltrino.exe >/dev/null 2>&1
+wait "$running"
+
 # Installing again over it, as an upgrade does, keeps the autostart the user had.
 timeout 120 wine "$installer" /S "/D=$target"
 reinstall_status=$?
