@@ -18,6 +18,7 @@ PACKAGES=(
 # Only the Windows lane (`./setup.sh windows`) needs these, on top of the above.
 WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-dejavu-core x11-apps
+    nsis # makensis, for CPack's NSIS installer
 )
 
 install_missing_packages() { # packages...
@@ -56,8 +57,8 @@ test)
     ctest --test-dir build/test --output-on-failure -j "$(nproc)"
     ;;
 windows)
-    # Cross-builds the Windows folder (build/windows/deploy/Veltrino, zipped beside it) and runs
-    # the Windows tests and program checks under wine.
+    # Cross-builds the Windows folder (build/windows/deploy/Veltrino, zipped beside it) and its
+    # installer, and runs the Windows tests, program and installer checks under wine.
     install_missing_packages "${PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     tools/windows/build.sh build/windows
     tools/windows/test.sh build/windows

@@ -21,14 +21,67 @@ if(WIN32)
         install(SCRIPT ${veltrino_deploy_script})
     endif()
 
+    # The cross build's install tree lacks Qt and the MinGW runtime (no windeployqt there), so its
+    # packages are made from the complete folder tools/windows/build.sh deploys.
+    if(CMAKE_CROSSCOMPILING)
+        set(VELTRINO_WINDOWS_DEPLOY_DIR "" CACHE PATH "Cross build: the deployed folder CPack packs")
+        if(VELTRINO_WINDOWS_DEPLOY_DIR)
+            set(CPACK_INSTALL_CMAKE_PROJECTS "")
+            set(CPACK_INSTALLED_DIRECTORIES "${VELTRINO_WINDOWS_DEPLOY_DIR};.")
+        endif()
+    endif()
+
+    # CPack's NSIS installer as it comes: a Program Files install for every account, which asks
+    # for administrator rights. Settings and autostart are per user anyway (%APPDATA%, the HKCU
+    # Run key), and the program folder stays out of reach of what runs as the user.
     set(CPACK_GENERATOR NSIS ZIP)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY "Veltrino")
     set(CPACK_NSIS_DISPLAY_NAME "Veltrino")
     set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/resources/icon.ico")
-    set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}/veltrino.exe")
-    # A Start menu entry; autostart at logon is the program's own setting.
-    set(CPACK_PACKAGE_EXECUTABLES veltrino "Veltrino")
+    # bzip2: 5 s and 13.5 MB for the cross build's 41 MB here, against 27 s and 11 MB with lzma.
+    set(CPACK_NSIS_COMPRESSOR bzip2)
     set(CPACK_NSIS_URL_INFO_ABOUT "${VELTRINO_HOME_URL}")
+    # A 64-bit program gets a 64-bit installer. NSIS's default x86 one does not even start under
+    # the wine the Windows lane uses (wine64 only, no 32-bit support).
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    endif()
+    # The program as NSIS names it under $INSTDIR (a flat cross build's bin is ".").
+    if(CMAKE_INSTALL_BINDIR STREQUAL ".")
+        set(veltrino_installed_exe "veltrino.exe")
+    else()
+        string(REPLACE "/" "\\" veltrino_installed_exe "${CMAKE_INSTALL_BINDIR}/veltrino.exe")
+    endif()
+    # The NSIS lines below reach CPack as written, not unescaped once more.
+    set(CPACK_VERBATIM_VARIABLES ON)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "${veltrino_installed_exe}")
+    # A Start menu entry; autostart at logon is the program's own setting. The uninstaller takes
+    # away the Run value the program's autostart wrote, but only one naming this installation.
+    set(CPACK_NSIS_CREATE_ICONS_EXTRA
+        "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Veltrino.lnk' '$INSTDIR\\${veltrino_installed_exe}'")
+    set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\Veltrino.lnk'")
+    # A running program keeps its executable and DLLs from being replaced or deleted: an update
+    # would mix two versions, an uninstall would drop the entry and leave the folder behind. So
+    # both wait until it is ended (a silent run fails instead). Only an instance started from
+    # this folder holds it; opening the executable for writing fails while one runs.
+    set(veltrino_until_closed "
+  IfFileExists '$INSTDIR\\${veltrino_installed_exe}' 0 veltrino_closed
+  veltrino_check:
+  ClearErrors
+  FileOpen $0 '$INSTDIR\\${veltrino_installed_exe}' a
+  IfErrors veltrino_running
+  FileClose $0
+  Goto veltrino_closed
+  veltrino_running:
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION 'Veltrino is running. End it with the exit entry of its tray icon menu, then choose Retry.' /SD IDCANCEL IDRETRY veltrino_check
+  Abort
+  veltrino_closed:")
+    set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "${veltrino_until_closed}")
+    set(veltrino_run_key "Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "${veltrino_until_closed}
+  ReadRegStr $0 HKCU '${veltrino_run_key}' 'Veltrino'
+  StrCmp $0 '\"$INSTDIR\\${veltrino_installed_exe}\"' 0 +2
+    DeleteRegValue HKCU '${veltrino_run_key}' 'Veltrino'")
 else()
     install(FILES resources/icon.ico resources/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrino)
     install(FILES resources/veltrino.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -5,7 +5,9 @@
 # Needs the Debian packages g++-mingw-w64-x86-64-posix and qt6-base-dev-tools (Qt's cross build
 # runs the host's moc, rcc and uic), and the prebuilt Qt for MinGW: VELTRINO_WINDOWS_QT names
 # the archive, by default ../shared/windows/qt6-mingw-6.4.2.tar.xz beside the repository.
-# Result: <build-dir>/deploy/Veltrino/ and <build-dir>/Veltrino-<version>-windows-x64.zip.
+# Needs makensis (Debian's nsis) for the installer.
+# Result: <build-dir>/deploy/Veltrino/, <build-dir>/Veltrino-<version>-windows-x64.zip and the
+# installer <build-dir>/tree/veltrino-<version>-win64.exe.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,6 +18,7 @@ QT_SHA256=08aef677d1e6e07579451b2368bde13f86251d76825526507f9fdc715ea04071
 source "$root/tools/windows/mingw_runtime.sh"
 
 qt=$build/qt6-mingw
+deploy=$build/deploy/Veltrino
 unpack_qt() {
     local stamp=$qt/.sha256
     if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$QT_SHA256" ]; then
@@ -50,6 +53,7 @@ copy_json
     -DCMAKE_INSTALL_BINDIR=. \
     -DVELTRINO_TESTS="${VELTRINO_WINDOWS_TESTS:-ON}" \
     -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json" \
+    -DVELTRINO_WINDOWS_DEPLOY_DIR="$deploy" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tools/windows/wine_run.sh;$qt"
 cmake --build "$build/tree" -j "${VELTRINO_JOBS:-$(nproc)}"
 
@@ -57,7 +61,6 @@ cmake --build "$build/tree" -j "${VELTRINO_JOBS:-$(nproc)}"
 # and every DLL that any of them imports from Qt or the MinGW runtime (system DLLs stay out).
 PLUGINS=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll
          tls/qschannelbackend.dll tls/qcertonlybackend.dll)
-deploy=$build/deploy/Veltrino
 rm -rf "$build/deploy"
 cmake --install "$build/tree" --prefix "$deploy" --strip >/dev/null
 for plugin in "${PLUGINS[@]}"; do
@@ -91,5 +94,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/tree/CMakeCache.t
 zip=$build/Veltrino-$version-windows-x64.zip
 rm -f "$zip"
 (cd "$build/deploy" && cmake -E tar cf "$zip" --format=zip Veltrino)
+# The installer holds the same folder (CPack packs it, see cmake/packaging.cmake).
+(cd "$build/tree" && cpack -G NSIS >/dev/null)
+installer=$build/tree/veltrino-$version-win64.exe
 echo "Windows folder: $deploy"
 echo "Zipped: $zip ($(du -h "$zip" | cut -f1))"
+echo "Installer: $installer ($(du -h "$installer" | cut -f1))"

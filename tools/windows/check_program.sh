@@ -9,17 +9,8 @@
 set -uo pipefail
 
 folder=$(realpath "$1")
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-# The deployed folder must be complete on its own: no Qt or MinGW folder on the search path, and
-# no Qt variables from the Unix side.
-export WINEPATH=
-unset APPDATA
-for variable in $(compgen -e); do
-    case $variable in
-    QT_* | WINEQT_*) unset "$variable" ;;
-    esac
-done
+# The deployed folder must be complete on its own.
+source "$(dirname "$0")/checks.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -31,31 +22,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-passed=0
-failed=0
-check() { # description, command...
-    local description=$1
-    shift
-    if "$@"; then
-        echo "ok: $description"
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $description"
-        failed=$((failed + 1))
-    fi
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-wait_for() { # seconds, command...: true once the command succeeds within the time
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 
 appdata=$(wine cmd /c echo %APPDATA% | tr -d '\r')
 settings_dir=$(winepath -u "$appdata\\Veltrino" 2>/dev/null)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build under wine on a private Xvfb: the tests through CTest (wine_run.sh is
-# their emulator), then the checks of the deployed program (check_program.sh).
+# their emulator), the checks of the deployed program (check_program.sh), then the installer's
+# (installer_check.sh: installs, checks the installed program, uninstalls).
 # Usage: tools/windows/test.sh [build-dir]   (default build/windows, as made by build.sh)
 # WINE_RUN_TIMEOUT bounds one test run in seconds (default 60); a run past it is retried once.
 set -uo pipefail
@@ -9,7 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build/windows}")
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES=mscoree,mshtml=
+# No menu builder either: it copies the prefix's Start menu into this machine's desktop menus.
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 export WINE_RUN_RETRY_LOG=$build/wine-retries.log
 rm -f "$WINE_RUN_RETRY_LOG"
 now() { date +%s; }
@@ -49,6 +51,11 @@ echo "tests under wine done after $(($(now) - started)) s"
 
 "$root/tools/windows/check_program.sh" "$build/deploy/Veltrino"
 program_status=$?
+echo "deployed program checked after $(($(now) - started)) s"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/tree/CMakeCache.txt")
+"$root/tools/windows/installer_check.sh" "$build/tree/veltrino-$version-win64.exe" "$build/deploy/Veltrino"
+installer_status=$?
 
 if [ -s "$WINE_RUN_RETRY_LOG" ]; then
     echo "Runs under wine that timed out and were retried:"
@@ -57,4 +64,4 @@ else
     echo "No run under wine timed out."
 fi
 echo "Windows tests done after $(($(now) - started)) s"
-[ "$tests_status" -eq 0 ] && [ "$program_status" -eq 0 ]
+[ "$tests_status" -eq 0 ] && [ "$program_status" -eq 0 ] && [ "$installer_status" -eq 0 ]
