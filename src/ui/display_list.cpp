@@ -53,9 +53,13 @@ int monitor_choice_index(const AppSettings& settings, const QList<ChoiceEntry>& 
     } else if (const std::optional<long long> n = read_whole_number(*stored)) {
         wanted = QString::number(*n);
     }
-    for (int i = 0; i < entries.size(); ++i) {
-        if (!wanted.isEmpty() && entries[i].data == wanted)
-            return i;
-    }
-    return -1;
+    const auto index_of = [&entries](const QString& data) {
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].data == data)
+                return i;
+        }
+        return -1;
+    };
+    const int index = wanted.isEmpty() ? -1 : index_of(wanted);
+    return index >= 0 ? index : index_of(primary_key);
 }

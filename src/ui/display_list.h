@@ -37,6 +37,7 @@ QList<ChoiceEntry> edited_display_entries(const QList<ScreenDescription>& screen
 
 // The entry of `entries` that stands for the stored `monitor` value: "primary" or a missing value
 // picks the primary display key, "all" the first entry, and a value that reads as a whole number
-// that display's key, so the list shows the display the overlay is on. -1 for anything else or a
-// key no entry carries (a display since unplugged).
+// that display's key, so the list shows the display the overlay is on. Anything else, or a key
+// no entry carries (a display since unplugged), shows on the primary display, so its entry
+// stands for it; -1 only when there is no such entry either.
 int monitor_choice_index(const AppSettings& settings, const QList<ChoiceEntry>& entries, const QString& primary_key);

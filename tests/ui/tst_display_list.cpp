@@ -117,12 +117,12 @@ void TestDisplayList::selected_choice_data()
     QTest::newRow("all") << ordered_json{{"monitor", "all"}} << 0;
     QTest::newRow("display key") << ordered_json{{"monitor", "2"}} << 3;
     QTest::newRow("number, as the overlay reads it") << ordered_json{{"monitor", 0}} << 1;
-    // No entry stands for these.
-    QTest::newRow("unplugged display") << ordered_json{{"monitor", "5"}} << -1;
-    QTest::newRow("negative") << ordered_json{{"monitor", "-1"}} << -1;
-    QTest::newRow("other text") << ordered_json{{"monitor", "left"}} << -1;
-    QTest::newRow("null") << ordered_json{{"monitor", nullptr}} << -1;
-    QTest::newRow("list") << ordered_json{{"monitor", ordered_json::array({"1"})}} << -1;
+    // No entry stands for these; the overlay shows on the primary display, and so does the list.
+    QTest::newRow("unplugged display") << ordered_json{{"monitor", "5"}} << 2;
+    QTest::newRow("negative") << ordered_json{{"monitor", "-1"}} << 2;
+    QTest::newRow("other text") << ordered_json{{"monitor", "left"}} << 2;
+    QTest::newRow("null") << ordered_json{{"monitor", nullptr}} << 2;
+    QTest::newRow("list") << ordered_json{{"monitor", ordered_json::array({"1"})}} << 2;
 }
 
 void TestDisplayList::selected_choice()

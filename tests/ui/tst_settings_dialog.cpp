@@ -215,9 +215,10 @@ void TestSettingsDialog::display_choice_saved_data()
     QTest::newRow("all, pick the first display") << all << QList<int>{1} << true << first;
     QTest::newRow("missing, pick all") << QString() << QList<int>{0} << false << all;
     QTest::newRow("missing, pick all and back") << QString() << QList<int>{0, 1} << false << QString();
-    // No entry stands for an unplugged display; "all" is shown, and choosing it must be possible.
-    QTest::newRow("unplugged, pick the first display") << unplugged << QList<int>{1} << false << first;
-    QTest::newRow("unplugged, pick a display, then all") << unplugged << QList<int>{1, 0} << true << all;
+    // An unplugged display shows the primary display's entry, where the overlay is; another pick
+    // writes that pick.
+    QTest::newRow("unplugged, pick all") << unplugged << QList<int>{0} << true << all;
+    QTest::newRow("unplugged, pick all and back") << unplugged << QList<int>{0, 1} << false << unplugged;
 }
 
 void TestSettingsDialog::display_choice_saved()
