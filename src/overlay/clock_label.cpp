@@ -30,10 +30,18 @@ bool ClockLabel::shows_rich_text() const
 
 void ClockLabel::sync_document() const
 {
-    const bool refill = !document_filled || document_text != text() || document_font != font();
-    if (!refill && document_alignment == alignment())
+    const bool same_style = document_filled && document_font == font() && document_alignment == alignment();
+    if (same_style && document_text == text())
         return;
+    // Usually a new second: the same markup with other digits. Edited in place, the document
+    // lays out only the blocks whose text changed, at the width it has.
+    if (same_style && runs.update(document, text())) {
+        document_text = text();
+        measure();
+        return;
+    }
 
+    const bool refill = !document_filled || document_text != text() || document_font != font();
     // A null page size keeps the document from laying itself out after each step below.
     document.setPageSize(QSizeF(0, 0));
     if (refill) {
@@ -43,6 +51,7 @@ void ClockLabel::sync_document() const
         // every line a second time; keeping them costs a few kilobytes.
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
+        runs.map(document, text());
         document_text = text();
         document_font = font();
         document_filled = true;
@@ -55,14 +64,21 @@ void ClockLabel::sync_document() const
     frame.setMargin(0);
     document.rootFrame()->setFrameFormat(frame);
     document_alignment = alignment();
+    measure();
+}
 
+void ClockLabel::measure() const
+{
     // Lay out once, at the width of the last paint: without word wrap the lines, and so the
     // height and the widest line (the ideal width), do not depend on the width, and the next
     // paint usually has that width again (a new second changes digits, not widths), so it needs
     // no second layout. Tables (from a user's template) may size themselves by the width; they,
     // and a label not painted yet, are measured without a width as QLabel measures.
     const bool width_free = painted_width >= 0 && document.rootFrame()->childFrames().isEmpty();
-    document.setTextWidth(width_free ? painted_width : -1);
+    const qreal width = width_free ? painted_width : -1;
+    // Setting even the same width lays the whole document out again.
+    if (document.textWidth() != width || document.pageSize().isNull())
+        document.setTextWidth(width);
     natural_size = width_free ? QSizeF(document.idealWidth(), document.documentLayout()->documentSize().height())
                               : document.size();
 }

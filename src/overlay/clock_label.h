@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlay/document_runs.h"
 #include "overlay/text_damage.h"
 
 #include <QLabel>
@@ -36,6 +37,7 @@ protected:
 private:
     bool shows_rich_text() const;
     void sync_document() const;
+    void measure() const; // lays the document out at the width it is painted at, and sizes it
     Qt::Alignment visual_alignment() const;
     QRect document_rect() const;
     QRect text_place() const; // where the laid-out document is painted
@@ -47,6 +49,7 @@ private:
     mutable QFont document_font;
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
+    mutable DocumentRuns runs; // where the text's pieces lie in the document
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
     qreal painted_width = -1; // the width the document was last painted at
 };
