@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <optional>
+
 // A QLabel for the overlay's rich text that lays the text out once per change rather than about
 // a dozen times. QLabel finds its size hint by three size computations that each lay the whole
 // document out twice, and lays it out again to paint. This label keeps one document of its own,
@@ -50,6 +52,8 @@ private:
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
     mutable DocumentRuns runs; // where the text's pieces lie in the document
+    // Where the last change's edits lie, when it was made by edits that moved no other text.
+    mutable std::optional<QList<QRectF>> edited_places;
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
     qreal painted_width = -1; // the width the document was last painted at
 };

@@ -89,30 +89,54 @@ bool DocumentRuns::map(const QTextDocument& document, const QString& html)
     return true;
 }
 
-bool DocumentRuns::update(QTextDocument& document, const QString& html)
+std::optional<DocumentRuns::Plan> DocumentRuns::plan(const QString& html) const
 {
     if (!mapped)
-        return false;
+        return std::nullopt;
     std::optional<HtmlRuns> next = split_html_runs(html);
     if (!next || next->markup != runs.markup)
-        return false;
-    // Each edit is its own change, so the layout redoes only that text's block.
-    QTextCursor cursor(&document);
+        return std::nullopt;
+    Plan plan{std::move(*next), positions, {}};
     int shift = 0;
     for (qsizetype i = 0; i < runs.text.size(); ++i) {
-        positions[i] += shift;
+        plan.positions[i] += shift;
         const QString& before = runs.text[i];
-        const QString& after = next->text[i];
+        const QString& after = plan.runs.text[i];
         if (before == after)
             continue;
         const auto [head, tail] = common_ends(before, after);
-        cursor.setPosition(positions[i] + 1);
-        const QTextCharFormat format = cursor.charFormat(); // of the text's first character
-        cursor.setPosition(positions[i] + int(head));
-        cursor.setPosition(positions[i] + int(before.size() - tail), QTextCursor::KeepAnchor);
-        cursor.insertText(after.sliced(head, after.size() - head - tail), format);
+        plan.edits.append({i,
+                           positions[i] + int(head),
+                           int(before.size() - head - tail),
+                           after.sliced(head, after.size() - head - tail),
+                           plan.positions[i] + int(head)});
         shift += int(after.size() - before.size());
     }
-    runs = std::move(*next);
+    return plan;
+}
+
+void DocumentRuns::apply(QTextDocument& document, Plan plan)
+{
+    // Each edit is its own change, so the layout redoes only that text's block; from the last
+    // one back, the planned positions stay right.
+    QTextCursor cursor(&document);
+    for (qsizetype i = plan.edits.size() - 1; i >= 0; --i) {
+        const Edit& edit = plan.edits[i];
+        cursor.setPosition(positions[edit.run] + 1);
+        const QTextCharFormat format = cursor.charFormat(); // of the text's first character
+        cursor.setPosition(edit.position);
+        cursor.setPosition(edit.position + edit.removed, QTextCursor::KeepAnchor);
+        cursor.insertText(edit.added, format);
+    }
+    runs = std::move(plan.runs);
+    positions = std::move(plan.positions);
+}
+
+bool DocumentRuns::update(QTextDocument& document, const QString& html)
+{
+    std::optional<Plan> next = plan(html);
+    if (!next)
+        return false;
+    apply(document, std::move(*next));
     return true;
 }

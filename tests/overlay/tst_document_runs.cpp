@@ -185,6 +185,9 @@ void TestDocumentRuns::update_matches_a_fresh_document_data()
     QTest::newRow("bold piece inside a line") << QStringLiteral("<p>left<b style='color: red'>09</b>right</p>")
                                               << QStringLiteral("<p>left<b style='color: red'>1011</b>right</p>")
                                               << true;
+    // The edit starts where the next text starts; it takes its own text's format.
+    QTest::newRow("grows at the end next to another text") << QStringLiteral("<p>9<b>x</b></p>")
+                                                           << QStringLiteral("<p>91<b>x</b></p>") << true;
     QTest::newRow("a nbsp next to the change") << QStringLiteral("<p>x&nbsp;9</p>")
                                                << QStringLiteral("<p>x&nbsp;10</p>") << true;
     QTest::newRow("line break between texts") << QStringLiteral("<p>a<br>9</p><p>b</p>")
