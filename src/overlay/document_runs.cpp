@@ -42,12 +42,12 @@ std::pair<qsizetype, qsizetype> common_ends(QStringView a, QStringView b)
     qsizetype head = 0;
     while (head < most && a[head] == b[head])
         ++head;
-    if (head > 0 && head < most && a[head - 1].isHighSurrogate())
+    if (head > 0 && a[head - 1].isHighSurrogate())
         --head;
     qsizetype tail = 0;
     while (tail < most - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
         ++tail;
-    if (tail > 0 && tail < most - head && a[a.size() - tail].isLowSurrogate())
+    if (tail > 0 && a[a.size() - tail].isLowSurrogate())
         --tail;
     return {head, tail};
 }

@@ -179,6 +179,9 @@ void TestDocumentRuns::update_matches_a_fresh_document_data()
         << overlay("14:03:10", {"Q&amp;A &lt;z&gt; in 00:00:08"}) << true;
     QTest::newRow("a digit inside a surrogate pair") << overlay("14:03:09", {"\U0001F600 in 00:00:09"})
                                                      << overlay("14:03:09", {"\U0001F601 in 00:00:09"}) << true;
+    // U+10000 and U+10400 differ only in their first half.
+    QTest::newRow("surrogate pairs with a common end") << overlay("14:03:09", {"x\U00010000 in 00:00:09"})
+                                                       << overlay("14:03:09", {"x\U00010400 in 00:00:09"}) << true;
     QTest::newRow("text in a span mid-block")
         << QStringLiteral("<p>left <b style='color: red'>09</b> right</p>")
         << QStringLiteral("<p>left <b style='color: red'>10:11</b> right</p>") << false;
