@@ -29,10 +29,8 @@ bool left_to_right_only(QStringView text)
         case QChar::DirRLI:
         case QChar::DirLRI:
         case QChar::DirFSI:
-        case QChar::DirPDI:
-            return false;
-        default:
-            break;
+        case QChar::DirPDI: return false;
+        default: break;
         }
     }
     return true;

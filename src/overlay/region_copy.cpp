@@ -10,5 +10,6 @@ void draw_image_in(QPainter& painter, const QImage& image, const QRegion& region
         return;
     }
     for (const QRect& rect : region)
-        painter.drawImage(QPointF(rect.topLeft()), image, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+        painter.drawImage(
+            QPointF(rect.topLeft()), image, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
 }

@@ -215,8 +215,7 @@ void TestClockLabel::repaints_only_changed_rows_data()
 
     QTest::newRow("a new second") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:10") << true << true;
     // Its block's format ranges shift, so every line of the block is painted again.
-    QTest::newRow("a longer date") << CLOCK << replaced(CLOCK, "2024/05/08", "2024/05/08 2024/05/08") << false
-                                   << false;
+    QTest::newRow("a longer date") << CLOCK << replaced(CLOCK, "2024/05/08", "2024/05/08 2024/05/08") << false << false;
     QTest::newRow("countdown") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "00:10:00", "00:09:59") << true << true;
     // A centred line of another width moves all its characters.
     QTest::newRow("a longer title") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "「朝会」", "「朝会会」") << true

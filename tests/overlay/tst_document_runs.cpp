@@ -107,9 +107,9 @@ void TestDocumentRuns::split_data()
     QTest::newRow("texts between tags") << QStringLiteral("<div style='a: b'>x y</div><br>z") << true
                                         << QStringList{"<div style='a: b'>", "</div><br>", ""}
                                         << QStringList{"x y", "z"};
-    QTest::newRow("entities decoded")
-        << QStringLiteral("<p>&lt;A&gt; &amp; &quot;B&quot; &#x27;&#39;&nbsp;</p>") << true
-        << QStringList{"<p>", "</p>"} << QStringList{QStringLiteral("<A> & \"B\" ''\u00a0")};
+    QTest::newRow("entities decoded") << QStringLiteral("<p>&lt;A&gt; &amp; &quot;B&quot; &#x27;&#39;&nbsp;</p>")
+                                      << true << QStringList{"<p>", "</p>"}
+                                      << QStringList{QStringLiteral("<A> & \"B\" ''\u00a0")};
     QTest::newRow("quoted '>' in a value") << QStringLiteral("<a title=\"1 > 0\">x</a>") << true
                                            << QStringList{"<a title=\"1 > 0\">", "</a>"} << QStringList{"x"};
     QTest::newRow("no tags") << QStringLiteral("12:00") << true << QStringList{"", ""} << QStringList{"12:00"};
@@ -125,19 +125,17 @@ void TestDocumentRuns::split_data()
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << false << QStringList{} << QStringList{};
     QTest::newRow("entity for a space") << QStringLiteral("a&#32;&#32;b") << false << QStringList{} << QStringList{};
     QTest::newRow("entity for a tab") << QStringLiteral("a&#9;b") << false << QStringList{} << QStringList{};
-    QTest::newRow("C1 entity (read as Windows-1252)") << QStringLiteral("&#150;") << false << QStringList{}
-                                                      << QStringList{};
-    QTest::newRow("other named entity") << QStringLiteral("&apos;&eacute;") << false << QStringList{}
-                                        << QStringList{};
+    QTest::newRow("C1 entity (read as Windows-1252)")
+        << QStringLiteral("&#150;") << false << QStringList{} << QStringList{};
+    QTest::newRow("other named entity") << QStringLiteral("&apos;&eacute;") << false << QStringList{} << QStringList{};
     QTest::newRow("entity without ';'") << QStringLiteral("a &amp b") << false << QStringList{} << QStringList{};
     QTest::newRow("bare '&'") << QStringLiteral("a & b") << false << QStringList{} << QStringList{};
     QTest::newRow("'<' as text") << QStringLiteral("1 < 2") << false << QStringList{} << QStringList{};
     QTest::newRow("comment") << QStringLiteral("a<!-- b -->c") << false << QStringList{} << QStringList{};
     QTest::newRow("unclosed tag") << QStringLiteral("a<b") << false << QStringList{} << QStringList{};
-    QTest::newRow("unclosed quote") << QStringLiteral("<a title='x>y</a>") << false << QStringList{}
-                                    << QStringList{};
-    QTest::newRow("quote outside a value") << QStringLiteral("<a ti'tle=x>y</a>") << false << QStringList{}
-                                           << QStringList{};
+    QTest::newRow("unclosed quote") << QStringLiteral("<a title='x>y</a>") << false << QStringList{} << QStringList{};
+    QTest::newRow("quote outside a value")
+        << QStringLiteral("<a ti'tle=x>y</a>") << false << QStringList{} << QStringList{};
 }
 
 void TestDocumentRuns::split()
@@ -163,47 +161,46 @@ void TestDocumentRuns::update_matches_a_fresh_document_data()
 
     const QString meeting = QStringLiteral("次の「会議 &lt;A&gt;」まで あと %1");
     const QStringList three{meeting.arg("00:10:00"), "「朝会」まで あと 01:00:00", "Lunch in 02:00:00"};
-    QTest::newRow("a new second") << overlay("14:03:09", three) << overlay("14:03:10", {meeting.arg("00:09:59"),
-                                                                                        "「朝会」まで あと 00:59:59",
-                                                                                        "Lunch in 01:59:59"})
+    QTest::newRow("a new second") << overlay(
+        "14:03:09",
+        three) << overlay("14:03:10", {meeting.arg("00:09:59"), "「朝会」まで あと 00:59:59", "Lunch in 01:59:59"})
                                   << true;
     QTest::newRow("only the clock") << overlay("14:03:09", three) << overlay("14:03:10", three) << true;
     QTest::newRow("a title grows") << overlay("14:03:09", {"a in 00:00:09"})
                                    << overlay("14:03:10", {"a much longer title in 00:00:08"}) << true;
     // The widest line gets narrower: the document's ideal width must follow.
-    QTest::newRow("the widest line shrinks")
-        << overlay("14:03:09", {"a much longer title than the clock in 00:00:09"})
-        << overlay("14:03:10", {"a in 00:00:08"}) << true;
+    QTest::newRow("the widest line shrinks") << overlay("14:03:09", {"a much longer title than the clock in 00:00:09"})
+                                             << overlay("14:03:10", {"a in 00:00:08"}) << true;
     QTest::newRow("a title with entities and spaces")
         << overlay("14:03:09", {"R&amp;D &quot;x&quot; &#x27;y&#x27; in 00:00:09"})
         << overlay("14:03:10", {"Q&amp;A &lt;z&gt; in 00:00:08"}) << true;
-    QTest::newRow("a digit inside a surrogate pair") << overlay("14:03:09", {"\U0001F600 in 00:00:09"})
-                                                     << overlay("14:03:09", {"\U0001F601 in 00:00:09"}) << true;
+    QTest::newRow("a digit inside a surrogate pair")
+        << overlay("14:03:09", {"\U0001F600 in 00:00:09"}) << overlay("14:03:09", {"\U0001F601 in 00:00:09"}) << true;
     // U+10000 and U+10400 differ only in their first half.
-    QTest::newRow("surrogate pairs with a common end") << overlay("14:03:09", {"x\U00010000 in 00:00:09"})
-                                                       << overlay("14:03:09", {"x\U00010400 in 00:00:09"}) << true;
+    QTest::newRow("surrogate pairs with a common end")
+        << overlay("14:03:09", {"x\U00010000 in 00:00:09"}) << overlay("14:03:09", {"x\U00010400 in 00:00:09"}) << true;
     QTest::newRow("text in a span mid-block")
         << QStringLiteral("<p>left <b style='color: red'>09</b> right</p>")
         << QStringLiteral("<p>left <b style='color: red'>10:11</b> right</p>") << false;
-    QTest::newRow("bold piece inside a line") << QStringLiteral("<p>left<b style='color: red'>09</b>right</p>")
-                                              << QStringLiteral("<p>left<b style='color: red'>1011</b>right</p>")
-                                              << true;
+    QTest::newRow("bold piece inside a line")
+        << QStringLiteral("<p>left<b style='color: red'>09</b>right</p>")
+        << QStringLiteral("<p>left<b style='color: red'>1011</b>right</p>") << true;
     // The edit starts where the next text starts; it takes its own text's format.
-    QTest::newRow("grows at the end next to another text") << QStringLiteral("<p>9<b>x</b></p>")
-                                                           << QStringLiteral("<p>91<b>x</b></p>") << true;
-    QTest::newRow("a nbsp next to the change") << QStringLiteral("<p>x&nbsp;9</p>")
-                                               << QStringLiteral("<p>x&nbsp;10</p>") << true;
-    QTest::newRow("line break between texts") << QStringLiteral("<p>a<br>9</p><p>b</p>")
-                                              << QStringLiteral("<p>a<br>10</p><p>c</p>") << true;
-    QTest::newRow("an alert colour changes") << overlay("14:03:09", three)
-                                             << overlay("14:03:10", three, QStringLiteral("#ef4444")) << false;
+    QTest::newRow("grows at the end next to another text")
+        << QStringLiteral("<p>9<b>x</b></p>") << QStringLiteral("<p>91<b>x</b></p>") << true;
+    QTest::newRow("a nbsp next to the change")
+        << QStringLiteral("<p>x&nbsp;9</p>") << QStringLiteral("<p>x&nbsp;10</p>") << true;
+    QTest::newRow("line break between texts")
+        << QStringLiteral("<p>a<br>9</p><p>b</p>") << QStringLiteral("<p>a<br>10</p><p>c</p>") << true;
+    QTest::newRow("an alert colour changes")
+        << overlay("14:03:09", three) << overlay("14:03:10", three, QStringLiteral("#ef4444")) << false;
     QTest::newRow("a line appears") << overlay("14:03:09", three.mid(0, 2)) << overlay("14:03:10", three) << false;
     QTest::newRow("a line goes away") << overlay("14:03:09", three) << overlay("14:03:10", three.mid(1)) << false;
     QTest::newRow("the countdowns go") << overlay("14:03:09", three) << overlay("14:03:10", {}) << false;
     QTest::newRow("a title gains a leading space")
         << overlay("14:03:09", {"a in 00:00:09"}) << overlay("14:03:10", {" a in 00:00:08"}) << false;
-    QTest::newRow("a title gains two spaces") << overlay("14:03:09", {"a b in 00:00:09"})
-                                              << overlay("14:03:10", {"a  b in 00:00:08"}) << false;
+    QTest::newRow("a title gains two spaces")
+        << overlay("14:03:09", {"a b in 00:00:09"}) << overlay("14:03:10", {"a  b in 00:00:08"}) << false;
     QTest::newRow("a text that is not shown") << QStringLiteral("<head><title>x</title></head><p>9</p>")
                                               << QStringLiteral("<head><title>x</title></head><p>10</p>") << false;
     QTest::newRow("a table") << QStringLiteral("<table><tr><td>9</td></tr></table>")

@@ -79,13 +79,13 @@ void TestTextDamage::narrowed_rows_data()
     QTest::newRow("two edits on a row, one on another")
         << rows << Edits(Rects{QRectF(100, 0, 10, 20), QRectF(60, 0, 5, 20), QRectF(150, 40, 10, 20)})
         << Rects{QRectF(40, 0, 90, 20), QRectF(130, 40, 50, 20)};
-    QTest::newRow("widened up to the row's ends") << rows.mid(0, 1) << Edits(Rects{QRectF(5, 0, 190, 20)})
-                                                  << rows.mid(0, 1);
+    QTest::newRow("widened up to the row's ends")
+        << rows.mid(0, 1) << Edits(Rects{QRectF(5, 0, 190, 20)}) << rows.mid(0, 1);
     // The row changed, but not by an edit known on it (another line of its block moved it).
     QTest::newRow("no edit on the row") << rows << Edits(Rects{QRectF(150, 40, 10, 20)})
                                         << Rects{rows[0], QRectF(130, 40, 50, 20)};
-    QTest::newRow("an edit on the next row") << rows.mid(0, 1) << Edits(Rects{QRectF(150, 20, 10, 20)})
-                                             << rows.mid(0, 1);
+    QTest::newRow("an edit on the next row")
+        << rows.mid(0, 1) << Edits(Rects{QRectF(150, 20, 10, 20)}) << rows.mid(0, 1);
 }
 
 void TestTextDamage::narrowed_rows()

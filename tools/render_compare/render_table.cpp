@@ -9,8 +9,8 @@
 // which catches sizes that depend on what was shown before. Rows give app settings, display
 // settings (over the per-display defaults), events as seconds from now, whether the pointer
 // lies over the window, and steps: other events shown after the row by a plain update
-// (<row>_step<n>), as a running clock shows new countdown digits. Run it with the clock frozen (render_compare.sh uses faketime) so that
-// both renders show the same time.
+// (<row>_step<n>), as a running clock shows new countdown digits. Run it with the clock frozen (render_compare.sh uses
+// faketime) so that both renders show the same time.
 //
 // `compare` exits 1 when a picture differs by more than TOLERANCE in any channel (default 0)
 // or a geometry line differs, and writes diff_<row>.png for pictures that differ.
@@ -103,8 +103,12 @@ void write_shot(ClockWindow& window, const QString& dir, const QString& name, QT
 
 // A row's steps: other events, shown by the window's own update as a new second shows them
 // (the clock stands still, so only the countdown lines change).
-void write_steps(ClockWindow& window, TableHost& host, const ordered_json& row, const QString& dir,
-                 const QString& name, QTextStream& geometry)
+void write_steps(ClockWindow& window,
+                 TableHost& host,
+                 const ordered_json& row,
+                 const QString& dir,
+                 const QString& name,
+                 QTextStream& geometry)
 {
     int index = 0;
     for (const ordered_json& step : row.value("steps", ordered_json::array())) {
