@@ -10,6 +10,51 @@
 
 #include <QtMath>
 
+namespace {
+
+// Text whose characters are shown in their own order, left to right: changing some of them
+// moves no other.
+bool left_to_right_only(QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI: return false;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// Where document[position, position + length) lies on its line, in document coordinates; none
+// when it is not on one laid-out line of left-to-right text.
+std::optional<QRectF> place_of(const QTextDocument& document, int position, int length)
+{
+    const QTextBlock block = document.findBlock(position);
+    if (!block.isValid() || block.textDirection() != Qt::LeftToRight || !left_to_right_only(block.text()))
+        return std::nullopt;
+    const QTextLayout* layout = block.layout();
+    const int at = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(at);
+    if (!line.isValid() || at + length > line.textStart() + line.textLength())
+        return std::nullopt;
+    const qreal from = line.cursorToX(at);
+    const qreal to = line.cursorToX(at + length);
+    return QRectF(from, line.y(), to - from, line.height()).translated(layout->position());
+}
+
+} // namespace
+
 ClockLabel::ClockLabel(QWidget* parent)
     : QLabel(parent)
 {
@@ -30,10 +75,35 @@ bool ClockLabel::shows_rich_text() const
 
 void ClockLabel::sync_document() const
 {
-    const bool refill = !document_filled || document_text != text() || document_font != font();
-    if (!refill && document_alignment == alignment())
+    const bool same_style = document_filled && document_font == font() && document_alignment == alignment();
+    if (same_style && document_text == text())
         return;
+    // Usually a new second: the same markup with other digits. Edited in place, the document
+    // lays out only the blocks whose text changed, at the width it has.
+    if (same_style) {
+        if (std::optional<DocumentRuns::Plan> plan = runs.plan(text())) {
+            QList<std::optional<QRectF>> before;
+            for (const DocumentRuns::Edit& edit : plan->edits)
+                before.append(place_of(document, edit.position, edit.removed));
+            runs.apply(document, *plan);
+            // An edit whose place moved shifted the text after it: its row is painted whole.
+            edited_places.emplace();
+            for (qsizetype i = 0; i < plan->edits.size() && edited_places; ++i) {
+                const DocumentRuns::Edit& edit = plan->edits[i];
+                const std::optional<QRectF> after = place_of(document, edit.new_position, int(edit.added.size()));
+                if (after && after == before[i])
+                    edited_places->append(*after);
+                else
+                    edited_places.reset();
+            }
+            document_text = text();
+            measure();
+            return;
+        }
+    }
+    edited_places.reset();
 
+    const bool refill = !document_filled || document_text != text() || document_font != font();
     // A null page size keeps the document from laying itself out after each step below.
     document.setPageSize(QSizeF(0, 0));
     if (refill) {
@@ -43,6 +113,7 @@ void ClockLabel::sync_document() const
         // every line a second time; keeping them costs a few kilobytes.
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
+        runs.map(document, text());
         document_text = text();
         document_font = font();
         document_filled = true;
@@ -55,14 +126,21 @@ void ClockLabel::sync_document() const
     frame.setMargin(0);
     document.rootFrame()->setFrameFormat(frame);
     document_alignment = alignment();
+    measure();
+}
 
+void ClockLabel::measure() const
+{
     // Lay out once, at the width of the last paint: without word wrap the lines, and so the
     // height and the widest line (the ideal width), do not depend on the width, and the next
     // paint usually has that width again (a new second changes digits, not widths), so it needs
     // no second layout. Tables (from a user's template) may size themselves by the width; they,
     // and a label not painted yet, are measured without a width as QLabel measures.
     const bool width_free = painted_width >= 0 && document.rootFrame()->childFrames().isEmpty();
-    document.setTextWidth(width_free ? painted_width : -1);
+    const qreal width = width_free ? painted_width : -1;
+    // Setting even the same width lays the whole document out again.
+    if (document.textWidth() != width || document.pageSize().isNull())
+        document.setTextWidth(width);
     natural_size = width_free ? QSizeF(document.idealWidth(), document.documentLayout()->documentSize().height())
                               : document.size();
 }
@@ -185,11 +263,17 @@ void ClockLabel::show_text(const QString& html)
         update();
         return;
     }
-    for (const QRectF& row : *changed) {
-        // Across the whole width, and half a row above and below: ink may reach past the line's
-        // box (accents, antialiasing, italic overhang), and repainting a little more is harmless.
+    const QList<QRectF> narrowed = narrowed_rows(*changed, edited_places);
+    for (qsizetype i = 0; i < narrowed.size(); ++i) {
+        const QRectF& row = narrowed[i];
+        // Half a row above and below: ink may reach past the line's box (accents,
+        // antialiasing, italic overhang), and repainting a little more is harmless. A row
+        // not narrowed is repainted across the label's width.
         const qreal slack = row.height() / 2;
-        update(QRectF(0, place.y() + row.top() - slack, width(), row.height() + 2 * slack).toAlignedRect());
+        const bool whole = row == (*changed)[i];
+        const qreal left = whole ? 0 : place.x() + row.left();
+        const qreal right = whole ? width() : place.x() + row.right();
+        update(QRectF(left, place.y() + row.top() - slack, right - left, row.height() + 2 * slack).toAlignedRect());
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "overlay/document_runs.h"
 #include "overlay/text_damage.h"
 
 #include <QLabel>
 #include <QSizeF>
 #include <QString>
 #include <QTextDocument>
+
+#include <optional>
 
 // A QLabel for the overlay's rich text that lays the text out once per change rather than about
 // a dozen times. QLabel finds its size hint by three size computations that each lay the whole
@@ -36,6 +39,7 @@ protected:
 private:
     bool shows_rich_text() const;
     void sync_document() const;
+    void measure() const; // lays the document out at the width it is painted at, and sizes it
     Qt::Alignment visual_alignment() const;
     QRect document_rect() const;
     QRect text_place() const; // where the laid-out document is painted
@@ -47,6 +51,9 @@ private:
     mutable QFont document_font;
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
+    mutable DocumentRuns runs; // where the text's pieces lie in the document
+    // Where the last change's edits lie, when it was made by edits that moved no other text.
+    mutable std::optional<QList<QRectF>> edited_places;
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
     qreal painted_width = -1; // the width the document was last painted at
 };

@@ -4,6 +4,7 @@
 #include "overlay/clock_label.h"
 #include "overlay/clock_text.h"
 #include "overlay/local_offset.h"
+#include "overlay/region_copy.h"
 #include "overlay/x11_input_shape.h"
 #include "overlay/x11_window_hints.h"
 #include "settings/diagnostics.h"
@@ -259,13 +260,13 @@ bool ClockWindow::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void ClockWindow::paintEvent(QPaintEvent*)
+void ClockWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     // The cached picture covers the whole window and is transparent outside the rounded
     // rectangle, so copying it also clears what the previous frame left, corners included.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), background.image(size(), devicePixelRatioF(), bg_color_obj, border_radius));
+    draw_image_in(painter, background.image(size(), devicePixelRatioF(), bg_color_obj, border_radius), event->region());
 }
 
 bool ClockWindow::hovering() const

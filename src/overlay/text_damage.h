@@ -26,3 +26,10 @@ struct TextRow
 // the rows whose text or formats changed. None (repaint everything) when any row appeared,
 // went away or moved, since then more than those rows changed place.
 std::optional<QList<QRectF>> changed_rows(const QList<TextRow>& before, const QList<TextRow>& after);
+
+// The changed rows narrowed to the characters that were edited on them, when every edit's
+// place (`edits`, in document coordinates) is known and left the text around it where it was:
+// each row to the span of the edits whose middle lies on it, widened by the row's height on
+// either side for ink past the glyphs' advances (italics, accents) and for a neighbouring
+// glyph that kerning or shaping may have changed. A row with no edit on it stays whole.
+QList<QRectF> narrowed_rows(const QList<QRectF>& rows, const std::optional<QList<QRectF>>& edits);

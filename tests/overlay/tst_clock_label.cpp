@@ -211,14 +211,23 @@ void TestClockLabel::repaints_only_changed_rows_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("partial");
+    QTest::addColumn<bool>("narrow"); // only around the changed characters
 
-    QTest::newRow("a new second") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:10") << true;
+    QTest::newRow("a new second") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:10") << true << true;
     // Its block's format ranges shift, so every line of the block is painted again.
-    QTest::newRow("a longer date") << CLOCK << replaced(CLOCK, "2024/05/08", "2024/05/08 2024/05/08") << false;
-    QTest::newRow("countdown") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "00:10:00", "00:09:59") << true;
-    QTest::newRow("colour") << CLOCK << replaced(CLOCK, "255, 255, 255", "255, 0, 0") << true;
-    QTest::newRow("a row more") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:09<br>x") << false;
-    QTest::newRow("taller") << CLOCK << replaced(CLOCK, "font-size:24px", "font-size:30px") << false;
+    QTest::newRow("a longer date") << CLOCK << replaced(CLOCK, "2024/05/08", "2024/05/08 2024/05/08") << false << false;
+    QTest::newRow("countdown") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "00:10:00", "00:09:59") << true << true;
+    // A centred line of another width moves all its characters.
+    QTest::newRow("a longer title") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "「朝会」", "「朝会会」") << true
+                                    << false;
+    QTest::newRow("a wider character") << WITH_COUNTDOWN << replaced(WITH_COUNTDOWN, "00:10:00", "00:10:0W") << true
+                                       << false;
+    // Right-to-left text may reorder around any change.
+    QTest::newRow("right to left") << replaced(WITH_COUNTDOWN, "「朝会」進行中", "שלום 00:00:02")
+                                   << replaced(WITH_COUNTDOWN, "「朝会」進行中", "שלום 00:00:01") << true << false;
+    QTest::newRow("colour") << CLOCK << replaced(CLOCK, "255, 255, 255", "255, 0, 0") << true << false;
+    QTest::newRow("a row more") << CLOCK << replaced(CLOCK, "14:03:09", "14:03:09<br>x") << false << false;
+    QTest::newRow("taller") << CLOCK << replaced(CLOCK, "font-size:24px", "font-size:30px") << false << false;
 }
 
 // After a partial repaint the window holds what a label that showed the new text from the
@@ -228,6 +237,7 @@ void TestClockLabel::repaints_only_changed_rows()
     QFETCH(QString, before);
     QFETCH(QString, after);
     QFETCH(bool, partial);
+    QFETCH(bool, narrow);
 
     ClockLabel shown;
     ClockLabel fresh;
@@ -251,6 +261,7 @@ void TestClockLabel::repaints_only_changed_rows()
     QCOMPARE(backing_image(shown), backing_image(fresh));
     if (partial)
         QVERIFY(region.boundingRect().height() < shown.height());
+    QCOMPARE(region.boundingRect().width() < shown.width() / 2, narrow);
 }
 
 QTEST_MAIN(TestClockLabel)

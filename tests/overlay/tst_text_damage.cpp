@@ -31,6 +31,8 @@ class TestTextDamage : public QObject
 private slots:
     void changed_rows_data();
     void changed_rows();
+    void narrowed_rows_data();
+    void narrowed_rows();
 };
 
 void TestTextDamage::changed_rows_data()
@@ -60,6 +62,38 @@ void TestTextDamage::changed_rows()
     QCOMPARE(changed.has_value(), partial);
     if (changed)
         QCOMPARE(*changed, rects);
+}
+
+using Edits = std::optional<QList<QRectF>>;
+
+void TestTextDamage::narrowed_rows_data()
+{
+    QTest::addColumn<Rects>("rows");
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<Rects>("narrowed");
+
+    const Rects rows{QRectF(0, 0, 200, 20), QRectF(0, 40, 200, 20)};
+    QTest::newRow("edits unknown") << rows << Edits() << rows;
+    QTest::newRow("one digit") << rows.mid(1) << Edits(Rects{QRectF(150, 40, 10, 20)})
+                               << Rects{QRectF(130, 40, 50, 20)};
+    QTest::newRow("two edits on a row, one on another")
+        << rows << Edits(Rects{QRectF(100, 0, 10, 20), QRectF(60, 0, 5, 20), QRectF(150, 40, 10, 20)})
+        << Rects{QRectF(40, 0, 90, 20), QRectF(130, 40, 50, 20)};
+    QTest::newRow("widened up to the row's ends")
+        << rows.mid(0, 1) << Edits(Rects{QRectF(5, 0, 190, 20)}) << rows.mid(0, 1);
+    // The row changed, but not by an edit known on it (another line of its block moved it).
+    QTest::newRow("no edit on the row") << rows << Edits(Rects{QRectF(150, 40, 10, 20)})
+                                        << Rects{rows[0], QRectF(130, 40, 50, 20)};
+    QTest::newRow("an edit on the next row")
+        << rows.mid(0, 1) << Edits(Rects{QRectF(150, 20, 10, 20)}) << rows.mid(0, 1);
+}
+
+void TestTextDamage::narrowed_rows()
+{
+    QFETCH(Rects, rows);
+    QFETCH(Edits, edits);
+    QFETCH(Rects, narrowed);
+    QCOMPARE(::narrowed_rows(rows, edits), narrowed);
 }
 
 QTEST_APPLESS_MAIN(TestTextDamage)

@@ -5,7 +5,8 @@
 #   tools/render_compare/render_compare.sh [BASE] [TOLERANCE]
 #
 # The clock is frozen with faketime, so both renders show the same instant. Output and the
-# diff pictures stay in $OUT (default: a fresh temp folder), which the script prints.
+# diff pictures stay in $OUT (default: a fresh temp folder), which the script prints. JOBS sets
+# the build's parallel jobs (default 6).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(git -C "$here" rev-parse --show-toplevel)
@@ -17,7 +18,7 @@ git -C "$root" archive "$base" | tar -x -C "$out/base-src"
 
 build() { # name, source tree
     cmake -S "$here" -B "$out/build-$1" -DCMAKE_BUILD_TYPE=Release -DVELTRINO_SOURCE="$2" >/dev/null
-    cmake --build "$out/build-$1" -j "$(nproc)" --target render_table >/dev/null
+    cmake --build "$out/build-$1" -j "${JOBS:-6}" --target render_table >/dev/null
 }
 build base "$out/base-src"
 build tree "$root"

@@ -7,9 +7,10 @@
 // geometry.txt (position, size, label text). Each row is rendered twice: in a window of its own,
 // and in one window that goes through all rows in order by restyles and updates (seq_<row>),
 // which catches sizes that depend on what was shown before. Rows give app settings, display
-// settings (over the per-display defaults), events as seconds from now, and whether the pointer
-// lies over the window. Run it with the clock frozen (render_compare.sh uses faketime) so that
-// both renders show the same time.
+// settings (over the per-display defaults), events as seconds from now, whether the pointer
+// lies over the window, and steps: other events shown after the row by a plain update
+// (<row>_step<n>), as a running clock shows new countdown digits. Run it with the clock frozen (render_compare.sh uses
+// faketime) so that both renders show the same time.
 //
 // `compare` exits 1 when a picture differs by more than TOLERANCE in any channel (default 0)
 // or a geometry line differs, and writes diff_<row>.png for pictures that differ.
@@ -59,6 +60,18 @@ void settle()
     }
 }
 
+QList<CalendarEvent> events_of(const ordered_json& list)
+{
+    QList<CalendarEvent> events;
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    for (const ordered_json& e : list) {
+        events.append({QString::fromStdString(e.value("title", std::string("予定"))),
+                       now + std::chrono::seconds(e.value("start", 0LL)),
+                       now + std::chrono::seconds(e.value("end", 3600LL))});
+    }
+    return events;
+}
+
 void load_row(TableHost& host, const ordered_json& row)
 {
     host.settings = DEFAULT_SETTINGS;
@@ -69,15 +82,8 @@ void load_row(TableHost& host, const ordered_json& row)
         monitor.update(row["monitor"]);
     host.settings["monitors"] = ordered_json::object({{"0", monitor}});
 
-    QList<CalendarEvent> events;
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    for (const ordered_json& e : row.value("events", ordered_json::array())) {
-        events.append({QString::fromStdString(e.value("title", std::string("予定"))),
-                       now + std::chrono::seconds(e.value("start", 0LL)),
-                       now + std::chrono::seconds(e.value("end", 3600LL))});
-    }
     host.events.clear();
-    host.events.insert(QStringLiteral("0"), events);
+    host.events.insert(QStringLiteral("0"), events_of(row.value("events", ordered_json::array())));
 }
 
 void set_hover(ClockWindow& window, bool hovered)
@@ -93,6 +99,23 @@ void write_shot(ClockWindow& window, const QString& dir, const QString& name, QT
     window.grab().toImage().convertToFormat(QImage::Format_ARGB32).save(dir + QLatin1Char('/') + name + ".png");
     geometry << name << ' ' << window.x() << ',' << window.y() << ' ' << window.width() << 'x' << window.height() << ' '
              << window.text_label()->text() << '\n';
+}
+
+// A row's steps: other events, shown by the window's own update as a new second shows them
+// (the clock stands still, so only the countdown lines change).
+void write_steps(ClockWindow& window,
+                 TableHost& host,
+                 const ordered_json& row,
+                 const QString& dir,
+                 const QString& name,
+                 QTextStream& geometry)
+{
+    int index = 0;
+    for (const ordered_json& step : row.value("steps", ordered_json::array())) {
+        host.events.insert(QStringLiteral("0"), events_of(step.value("events", ordered_json::array())));
+        window.update_time();
+        write_shot(window, dir, name + "_step" + QString::number(++index), geometry);
+    }
 }
 
 int render(const QString& table_path, const QString& out_dir)
@@ -111,7 +134,9 @@ int render(const QString& table_path, const QString& out_dir)
         load_row(host, row);
         ClockWindow window("0", screen, host);
         set_hover(window, row.value("hover", false));
-        write_shot(window, out_dir, QString::fromStdString(row["name"].get<std::string>()), geometry);
+        const QString name = QString::fromStdString(row["name"].get<std::string>());
+        write_shot(window, out_dir, name, geometry);
+        write_steps(window, host, row, out_dir, name, geometry);
     }
 
     TableHost host;
@@ -124,6 +149,7 @@ int render(const QString& table_path, const QString& out_dir)
         window->apply_style();
         set_hover(*window, row.value("hover", false));
         write_shot(*window, out_dir, "seq_" + name, geometry);
+        write_steps(*window, host, row, out_dir, "seq_" + name, geometry);
         // The same row once more through a plain update after its events went away: the
         // window must shrink back to the clocks alone.
         host.events.clear();

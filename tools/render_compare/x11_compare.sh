@@ -5,12 +5,22 @@
 #
 #   tools/render_compare/x11_compare.sh PROGRAM_A PROGRAM_B SETTINGS_JSON...
 #
+# With RUNNING set the clock starts at that instant and runs, and the dump is taken 3.5 s after
+# the start, half-way between two ticks: the window then holds what three ticks' partial
+# repaints left in it.
+#
 # Needs xvfb, x11-utils, x11-apps and faketime. Dumps stay in $OUT (default: a temp folder).
 set -euo pipefail
 a=$(realpath "$1")
 b=$(realpath "$2")
 shift 2
 out=${OUT:-$(mktemp -d)}
+faketime="2024-05-08 14:03:09"
+settle=3
+if [ -n "${RUNNING:-}" ]; then
+    faketime="@$faketime"
+    settle=3.5
+fi
 mkdir -p "$out"
 
 dump() { # program, settings, output file
@@ -25,11 +35,17 @@ dump() { # program, settings, output file
     read -r -t 15 display <&"$fd"
     env DISPLAY=":$display" QT_QPA_PLATFORM=xcb APPDATA="$run/appdata" TMPDIR="$run/tmp" HOME="$run" TZ=UTC \
         LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
-        FAKETIME="2024-05-08 14:03:09" FAKETIME_DONT_FAKE_MONOTONIC=1 "$1" >/dev/null 2>&1 &
+        FAKETIME="$faketime" FAKETIME_DONT_FAKE_MONOTONIC=1 "$1" >/dev/null 2>&1 &
     local program=$!
-    sleep 3
+    sleep "$settle"
     local window
-    window=$(DISPLAY=":$display" xwininfo -root -tree | awk '/"veltrino": \("veltrino"/ {print $1; exit}')
+    # The overlay by its class (whatever the binary is called), not Qt's 1 x 1 helper window.
+    window=$(DISPLAY=":$display" xwininfo -root -tree | awk '/"veltrino": \("[^"]+" "veltrino"\)/ {print $1; exit}')
+    if [ -z "$window" ]; then
+        echo "no overlay window of $1 within 3 s" >&2
+        kill "$program" "$xvfb" 2>/dev/null || true
+        return 1
+    fi
     DISPLAY=":$display" xwininfo -id "$window" | awk '/Absolute|Width|Height/ {printf "%s ", $NF} END {print ""}' \
         >"$3.geometry"
     DISPLAY=":$display" xwd -silent -id "$window" -out "$3"
