@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/platform_choice.h"
 #include "app/single_instance.h"
+#include "app/startup_environment.h"
 #include "app/termination_signals.h"
 #include "online/tls_backend.h"
 #include "settings/settings_store.h"
@@ -20,12 +21,18 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = answer_informational_options(argc, argv))
         return *status;
     // Read by the application object, so decided before it exists.
-    choose_platform(argc, argv);
+    StartupEnvironment startup_environment;
+    choose_platform(argc, argv, startup_environment);
+    // Window images go through the X socket: with shared memory, Qt waits for a round trip to the
+    // server before it repaints what it sent last, which wakes two threads each second to redraw
+    // a few glyphs, more than sending those pixels costs.
+    startup_environment.prefer("QT_XCB_NO_MITSHM", "1");
 
     // The settings folder exists before anything else runs, the lock check included.
     const QString settings_path = get_settings_path();
 
     QApplication app(argc, argv);
+    startup_environment.forget();
     SingleInstanceLock lock(settings_path);
     if (!lock.acquire())
         return 0;

@@ -1,5 +1,7 @@
 #include "app/platform_choice.h"
 
+#include "app/startup_environment.h"
+
 QByteArray preferred_platform(const QStringList& arguments,
                               const QByteArray& qpa_platform,
                               const QByteArray& wayland_display,
@@ -17,13 +19,13 @@ QByteArray preferred_platform(const QStringList& arguments,
     return "xcb;wayland";
 }
 
-void choose_platform(int argc, char** argv)
+void choose_platform(int argc, char** argv, StartupEnvironment& environment)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QByteArray platform = preferred_platform(
-        arguments, qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
-    if (!platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", platform);
+    environment.prefer(
+        "QT_QPA_PLATFORM",
+        preferred_platform(
+            arguments, qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")));
 }
