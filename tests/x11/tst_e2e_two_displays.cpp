@@ -60,10 +60,14 @@ void TestTwoDisplays::all_displays_show_one_overlay_each()
     QVERIFY(program.start());
     QVERIFY(wait_until([&] { return program.overlay_windows().size() == 2; }, 30000));
 
-    // Each panel sits in the bottom-right corner of its own display. With more than one monitor
-    // Qt's xcb platform gives each screen its whole rectangle as the available area: the one
-    // _NET_WORKAREA cannot say which monitor a panel's strip belongs to.
+    // Each panel sits in the bottom-right corner of its own display: of the whole monitor, which
+    // Qt's xcb platform usually reports as a screen's available area when there are several (the
+    // one _NET_WORKAREA cannot say which monitor a panel's strip belongs to), or of the monitor
+    // less the tray's strip, which it reported for both screens in some runs; a panel follows its
+    // screen's available area.
+    const QRect work = x11_work_area();
     for (const QRect& area : {LEFT, RIGHT}) {
+        const QRect usable = work.isValid() ? area & work : area;
         QList<QRect> panels;
         const bool placed = wait_until(
             [&] {
@@ -71,8 +75,10 @@ void TestTwoDisplays::all_displays_show_one_overlay_each()
                 for (const quint64 window : program.overlay_windows())
                     panels.append(x11_geometry(window));
                 for (const QRect& panel : std::as_const(panels)) {
-                    if (panel.right() == area.right() - 20 && panel.bottom() == area.bottom() - 20)
-                        return true;
+                    for (const QRect& corner_of : {area, usable}) {
+                        if (panel.right() == corner_of.right() - 20 && panel.bottom() == corner_of.bottom() - 20)
+                            return true;
+                    }
                 }
                 return false;
             },
