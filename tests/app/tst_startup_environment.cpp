@@ -40,7 +40,9 @@ void TestStartupEnvironment::set_until_forgotten_unless_the_user_chose_data()
 
     QTest::newRow("unset: ours while starting") << MaybeValue() << QByteArray("1") << MaybeValue("1");
     QTest::newRow("user's value wins") << MaybeValue("0") << QByteArray("1") << MaybeValue("0");
+#ifndef Q_OS_WIN // Windows keeps no empty variables: setting one to nothing removes it
     QTest::newRow("set to nothing is a choice too") << MaybeValue("") << QByteArray("1") << MaybeValue("");
+#endif
     QTest::newRow("no preference sets nothing") << MaybeValue() << QByteArray() << MaybeValue();
 }
 
