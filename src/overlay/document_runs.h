@@ -45,9 +45,9 @@ public:
     // Both; false, with the document untouched, when there is no plan.
     bool update(QTextDocument& document, const QString& html);
 
+private:
     void clear();
 
-private:
     HtmlRuns runs;
     QList<int> positions; // in the document, of each text's first character
     bool mapped = false;

@@ -77,7 +77,7 @@ GeneralTab::GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent)
     page->addWidget(announcement_container);
     page->addStretch();
 
-    connect(monitor_combo, &QComboBox::currentIndexChanged, this, &GeneralTab::on_monitor_changed);
+    connect(monitor_combo, &QComboBox::currentIndexChanged, this, &GeneralTab::notify_changed);
     for (QCheckBox* check : {autostart_check, stay_on_top_check, hover_check})
         connect(check, &QCheckBox::stateChanged, this, &GeneralTab::notify_changed);
     for (auto [slider, percent] :
@@ -94,9 +94,8 @@ void GeneralTab::load(const AppSettings& settings, const QString& primary_key)
     loading = true;
     const nlohmann::ordered_json* monitor = stored_value(settings, keys::MONITOR);
     loaded_monitor = monitor ? std::optional(*monitor) : std::nullopt;
-    loaded_choice = monitor_choice_index(settings, display_choices, primary_key);
-    display_picked = false;
-    monitor_combo->setCurrentIndex(std::max(loaded_choice, 0));
+    monitor_combo->setCurrentIndex(std::max(monitor_choice_index(settings, display_choices, primary_key), 0));
+    loaded_choice = monitor_combo->currentIndex();
     autostart_check->setChecked(flag_of(settings, keys::AUTOSTART));
     stay_on_top_check->setChecked(flag_of(settings, keys::STAY_ON_TOP));
     hover_check->setChecked(flag_of(settings, keys::HOVER_FADE));
@@ -107,7 +106,7 @@ void GeneralTab::load(const AppSettings& settings, const QString& primary_key)
 
 void GeneralTab::store(AppSettings& settings) const
 {
-    if (display_picked && monitor_combo->currentIndex() != loaded_choice)
+    if (monitor_combo->currentIndex() != loaded_choice)
         set_value(settings, keys::MONITOR, monitor_combo->currentData().toString().toStdString());
     else if (loaded_monitor)
         set_value(settings, keys::MONITOR, *loaded_monitor);
@@ -118,13 +117,6 @@ void GeneralTab::store(AppSettings& settings) const
     set_value(settings, keys::HOVER_FADE, hover_check->isChecked());
     set_value(settings, keys::HOVER_BG_OPACITY, h_bg_opacity_slider->value());
     set_value(settings, keys::HOVER_TEXT_OPACITY, h_text_opacity_slider->value());
-}
-
-void GeneralTab::on_monitor_changed()
-{
-    if (!loading)
-        display_picked = true;
-    notify_changed();
 }
 
 void GeneralTab::notify_changed()

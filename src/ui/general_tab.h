@@ -25,7 +25,7 @@ public:
     explicit GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent = nullptr);
 
     // Sets every control from `settings`, silently. A display choice that no entry carries
-    // leaves the first entry, all displays, selected.
+    // selects the primary display's entry, where the overlay then is.
     void load(const AppSettings& settings, const QString& primary_key);
     // Writes the six general keys into `settings`. The display choice is the selected entry's
     // data only once the user has picked an entry other than the one `load` found for it, else
@@ -50,11 +50,9 @@ signals:
 
 private:
     void notify_changed();
-    void on_monitor_changed();
 
     const QList<ChoiceEntry> display_choices;
     bool loading = false;
     std::optional<nlohmann::ordered_json> loaded_monitor; // the display choice as `load` read it
-    int loaded_choice = -1; // the entry standing for it; -1 when none does
-    bool display_picked = false; // the user changed the display choice since the last load
+    int loaded_choice = -1; // the entry `load` selected for it
 };
