@@ -75,7 +75,9 @@ void TestWheelGuard::wheel_over_control()
         form.area.setFocus();
     QTRY_COMPARE(target->hasFocus(), focused);
     const int scrolled_before = form.area.verticalScrollBar()->value();
-    const auto values = [&] { return QList<int>{form.combo->currentIndex(), form.spin->value(), form.slider->value()}; };
+    const auto values = [&] {
+        return QList<int>{form.combo->currentIndex(), form.spin->value(), form.slider->value()};
+    };
     const QList<int> before = values();
 
     // Wheel turned towards the user: down the form, or one step down a control's values.
