@@ -1,10 +1,9 @@
 #include "ui/display_list.h"
+#include "support/json_metatype.h"
 
 #include <QTest>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 

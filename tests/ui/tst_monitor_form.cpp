@@ -1,3 +1,4 @@
+#include "support/json_metatype.h"
 #include "support/json_text.h"
 #include "support/monitor_settings.h"
 #include "ui/alert_threshold.h"
@@ -6,8 +7,6 @@
 #include <QTest>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 
