@@ -1,6 +1,6 @@
 #include "ui/monitor_form.h"
 
-#include "calendar/calendar_fetch_thread.h"
+#include "calendar/feed_address.h"
 #include "overlay/zone_table.h"
 #include "settings/value_readers.h"
 

@@ -1,4 +1,5 @@
 #include "calendar/calendar_fetch_thread.h"
+#include "calendar/feed_address.h"
 #include "online/tls_backend.h"
 #include "support/list_fields.h"
 #include "support/loopback_http_server.h"
