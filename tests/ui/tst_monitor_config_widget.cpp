@@ -4,6 +4,7 @@
 #include "ui/clock_row.h"
 #include "ui/collapsible_box.h"
 #include "ui/color_button.h"
+#include "ui/color_choice.h"
 #include "ui/custom_interval_widget.h"
 #include "ui/custom_offset_widget.h"
 #include "ui/monitor_config_widget.h"
@@ -502,7 +503,7 @@ void TestMonitorConfigWidget::cancelled_color_changes_nothing()
     const MonitorSettings before = panel.get_current_settings();
     const QString face = panel.cd_color_btn->styleSheet();
     QSignalSpy spy(&panel, &MonitorConfigWidget::changed);
-    for (QPushButton* button : {panel.text_color_btn,
+    for (QPushButton* button : std::initializer_list<QPushButton*>{panel.text_color_btn,
                                 panel.bg_color_btn,
                                 panel.cd_color_btn,
                                 panel.ip_color_btn,
