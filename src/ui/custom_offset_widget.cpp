@@ -12,6 +12,12 @@ QString offset_text(double hours)
 }
 
 CustomOffsetWidget::CustomOffsetWidget(double value, QWidget* parent)
-    : StepperWidget(value, Shape{static_cast<int>(keys::OFFSET_HOURS.minimum), static_cast<int>(keys::OFFSET_HOURS.maximum), 40, 100, &offset_text}, parent)
+    : StepperWidget(value,
+                    Shape{static_cast<int>(keys::OFFSET_HOURS.minimum),
+                          static_cast<int>(keys::OFFSET_HOURS.maximum),
+                          40,
+                          100,
+                          &offset_text},
+                    parent)
 {
 }

@@ -254,12 +254,9 @@ void MonitorConfigWidget::build_design_section(QVBoxLayout* panel)
 void MonitorConfigWidget::bind_controls()
 {
     bindings.bind(
-        keys::CLOCKS, [this](const MonitorSettings&) { rebuild_clock_items_ui(); }, [this] {
-            QList<ClockForm> clocks;
-            for (const ClockRow* row : clock_widgets)
-                clocks.append(row->current());
-            return clocks_json(clocks);
-        });
+        keys::CLOCKS,
+        [this](const MonitorSettings&) { rebuild_clock_items_ui(); },
+        [this] { return clocks_json(current_clocks()); });
     bindings.bind(sec_check, keys::SHOW_SECONDS);
     bindings.bind(h24_check, keys::USE_24HOUR);
     bindings.bind(break_check, keys::LINE_BREAK);
@@ -292,7 +289,9 @@ void MonitorConfigWidget::bind_controls()
     bindings.bind(ip_color_btn, keys::INPROGRESS_COLOR);
     bindings.bind(ip_bold_check, keys::INPROGRESS_BOLD);
     bindings.bind(
-        keys::COUNTDOWN_ALERTS, [this](const MonitorSettings& record) { load_alert_rows(record); }, [this] {
+        keys::COUNTDOWN_ALERTS,
+        [this](const MonitorSettings& record) { load_alert_rows(record); },
+        [this] {
             QList<AlertForm> alerts;
             for (const AlertRow* row : alert_widgets)
                 alerts.append(row->current());
@@ -322,6 +321,14 @@ MonitorSettings MonitorConfigWidget::get_current_settings() const
     MonitorSettings record = nlohmann::ordered_json::object();
     bindings.store(record);
     return record;
+}
+
+QList<ClockForm> MonitorConfigWidget::current_clocks() const
+{
+    QList<ClockForm> clocks;
+    for (const ClockRow* row : clock_widgets)
+        clocks.append(row->current());
+    return clocks;
 }
 
 void MonitorConfigWidget::load_alert_rows(const MonitorSettings& record)
@@ -361,9 +368,7 @@ void MonitorConfigWidget::add_clock_item()
 {
     if (clock_widgets.size() >= MAX_CLOCKS)
         return;
-    QList<ClockForm> clocks;
-    for (const ClockRow* row : std::as_const(clock_widgets))
-        clocks.append(row->current());
+    QList<ClockForm> clocks = current_clocks();
     clocks.append(ClockForm{QStringLiteral("都市%1").arg(clocks.size() + 1), QStringLiteral("local"), 0, true});
     set_value(settings, keys::CLOCKS, clocks_json(clocks));
     rebuild_clock_items_ui();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/records.h"
+#include "ui/monitor_form.h"
 #include "ui/setting_bindings.h"
 
 #include <QList>
@@ -86,6 +87,7 @@ private:
     // In the order of the record the panel reads back.
     void bind_controls();
     void rebuild_clock_items_ui();
+    QList<ClockForm> current_clocks() const;
     void load_alert_rows(const MonitorSettings& record);
     // Emits `changed` unless a load is running.
     void notify_changed();

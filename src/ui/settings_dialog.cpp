@@ -182,7 +182,8 @@ void SettingsDialog::reset_to_defaults()
     AppSettings fresh = DEFAULT_SETTINGS;
     // The announcements and read marks are not settings the user chose; client_id is not kept,
     // so the next load gives the program a new identifier.
-    for (const AppKey kept : std::initializer_list<AppKey>{keys::ANNOUNCEMENTS, keys::LAST_ANNOUNCEMENT_CHECK, keys::READ_ANNOUNCEMENTS}) {
+    for (const AppKey kept :
+         std::initializer_list<AppKey>{keys::ANNOUNCEMENTS, keys::LAST_ANNOUNCEMENT_CHECK, keys::READ_ANNOUNCEMENTS}) {
         if (const ordered_json* value = stored_value(settings, kept))
             set_value(fresh, kept, *value);
     }
@@ -206,7 +207,7 @@ void SettingsDialog::save_and_close()
         show_save_failure(reason);
         return;
     }
-    manager.update_autostart(read_flag(value_or_default(settings, keys::AUTOSTART)));
+    manager.update_autostart(read_setting(settings, keys::AUTOSTART));
     accept();
 }
 

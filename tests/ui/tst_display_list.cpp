@@ -1,5 +1,5 @@
-#include "ui/display_list.h"
 #include "support/json_metatype.h"
+#include "ui/display_list.h"
 
 #include <QTest>
 

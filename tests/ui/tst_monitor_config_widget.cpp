@@ -504,10 +504,10 @@ void TestMonitorConfigWidget::cancelled_color_changes_nothing()
     const QString face = panel.cd_color_btn->styleSheet();
     QSignalSpy spy(&panel, &MonitorConfigWidget::changed);
     for (QPushButton* button : std::initializer_list<QPushButton*>{panel.text_color_btn,
-                                panel.bg_color_btn,
-                                panel.cd_color_btn,
-                                panel.ip_color_btn,
-                                panel.alert_widgets.first()->color_btn}) {
+                                                                   panel.bg_color_btn,
+                                                                   panel.cd_color_btn,
+                                                                   panel.ip_color_btn,
+                                                                   panel.alert_widgets.first()->color_btn}) {
         ColorDialogSeen seen;
         answer_color_dialog(seen, std::nullopt);
         QTest::mouseClick(button, Qt::LeftButton);
