@@ -177,7 +177,7 @@ void ClockManager::on_events_updated(const EventsByMonitor& events)
 void ClockManager::open_settings(int target_tab)
 {
     if (settings_dialog && settings_dialog->isVisible()) {
-        settings_dialog->tabs->setCurrentIndex(target_tab);
+        settings_dialog->show_tab(target_tab);
         settings_dialog->raise();
         settings_dialog->activateWindow();
         return;
@@ -202,7 +202,7 @@ void ClockManager::on_settings_closed(int result)
     if (!dialog)
         return;
     if (result == QDialog::Accepted) {
-        apply_preview(dialog->settings);
+        apply_preview(dialog->working_copy());
     } else {
         // Announcements received and read marks made meanwhile stay.
         AppSettings restored = original_settings;

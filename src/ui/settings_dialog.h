@@ -36,6 +36,16 @@ public:
     // The primary display key, read afresh from the platform's screen list.
     static QString get_primary_idx_str();
 
+    // `index` 0 shows the general tab, 1 the display tab; any other number changes nothing.
+    void show_tab(int index);
+    int current_tab() const;
+    // All settings as the dialog has them now: what Save writes and a preview shows.
+    const AppSettings& working_copy() const;
+    GeneralTab* general_tab() const;
+    // One panel per screen present at construction, in the platform's order: the panel at
+    // index i edits display key i.
+    const QList<MonitorConfigWidget*>& display_panels() const;
+
     void on_target_disp_changed(int index);
     void update_settings_from_ui();
     void preview_changes();
@@ -61,21 +71,6 @@ signals:
     // The list is absent when every attempt of a manual refresh failed.
     void announcements_fetched_signal(const std::optional<nlohmann::ordered_json>& list, bool manual);
 
-public:
-    SettingsHost& manager;
-    // The working copy; shares nothing with the settings it was taken from.
-    AppSettings settings;
-    // One panel per screen present at construction, in the platform's order: the panel at
-    // index i edits display key i.
-    QList<MonitorConfigWidget*> monitor_widgets;
-
-    QTabWidget* tabs = nullptr;
-    GeneralTab* general_tab = nullptr;
-    QComboBox* target_disp_combo = nullptr;
-    QStackedWidget* disp_stacked = nullptr;
-    QPushButton* reset_btn = nullptr;
-    QPushButton* save_btn = nullptr;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -84,6 +79,20 @@ private:
     void connect_signals();
     void show_save_failure(const QString& reason);
     void start_fetch(bool manual);
+
+    SettingsHost& manager;
+    // The working copy; shares nothing with the settings it was taken from.
+    AppSettings settings;
+    QList<MonitorConfigWidget*> monitor_widgets;
+
+    // Named for tests and screenshots to find: "tabs", "display_choice", "display_pages",
+    // "reset_button", "save_button".
+    QTabWidget* tabs = nullptr;
+    GeneralTab* general = nullptr;
+    QComboBox* target_disp_combo = nullptr;
+    QStackedWidget* disp_stacked = nullptr;
+    QPushButton* reset_btn = nullptr;
+    QPushButton* save_btn = nullptr;
 
     QPointer<AnnouncementBox> shown_box;
     bool manual_refresh_running = false;

@@ -17,7 +17,7 @@ using nlohmann::ordered_json;
 
 void SettingsDialog::update_announcements_ui()
 {
-    QVBoxLayout* area = general_tab ? announcement_layout() : nullptr;
+    QVBoxLayout* area = general ? announcement_layout() : nullptr;
     if (!area)
         return;
     while (QLayoutItem* item = area->takeAt(0)) {

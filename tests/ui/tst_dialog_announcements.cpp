@@ -6,9 +6,11 @@
 #include "support/temp_settings_dir.h"
 #include "support/url_recorder.h"
 #include "ui/announcement_box.h"
+#include "ui/general_tab.h"
 #include "ui/settings_dialog.h"
 #include "ui/settings_host.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -123,7 +125,7 @@ void TestDialogAnnouncements::opening_shows_stored_list_then_the_fetched_one()
 
     QTRY_COMPARE(shown_messages(dialog), (QStringList{"B", "A"}));
     QCOMPARE(host.unread(), 2);
-    QCOMPARE(dialog.settings["announcements"].size(), 3u);
+    QCOMPARE(dialog.working_copy()["announcements"].size(), 3u);
     // The automatic fetch never writes the file.
     QVERIFY(dir.read_settings().isEmpty());
 }
@@ -169,7 +171,7 @@ void TestDialogAnnouncements::manual_refresh_writes_the_file()
     SettingsDialog dialog(host, with_announcements(R"([{"id": 1, "message": "old"}])"));
     QVERIFY(host.tasks.wait_idle(10s)); // the automatic fetch timed out three times
     // An edit previewed but not saved also reaches the file with the refresh.
-    dialog.settings["hover_fade"] = true;
+    dialog.general_tab()->hover_check->click();
 
     server.set_reply("/exec", 200, R"({"announcements": [{"id": 2, "message": "new"}]})");
     QPushButton* refresh = dialog.announcement_box()->refresh_button();
@@ -209,7 +211,7 @@ void TestDialogAnnouncements::failed_manual_refresh_restores_the_button()
     QCOMPARE(server.request_count("/exec"), 6);
     // Rebuilt and handed over once more, with the list unchanged.
     QCOMPARE(host.adoptions, adoptions + 2);
-    QCOMPARE(dialog.settings["announcements"], ordered_json::parse(R"([{"id": 1, "message": "kept"}])"));
+    QCOMPARE(dialog.working_copy()["announcements"], ordered_json::parse(R"([{"id": 1, "message": "kept"}])"));
 }
 
 void TestDialogAnnouncements::link_click_opens_writes_and_lowers_badge_data()
@@ -263,7 +265,7 @@ void TestDialogAnnouncements::marking_a_read_announcement_writes_nothing()
 
     QVERIFY(dir.read_settings().isEmpty());
     QCOMPARE(host.adoptions, adoptions);
-    QCOMPARE(dialog.settings["read_announcements"], ordered_json::parse("[7]"));
+    QCOMPARE(dialog.working_copy()["read_announcements"], ordered_json::parse("[7]"));
     QVERIFY(host.tasks.wait_idle(10s));
 }
 
