@@ -270,8 +270,10 @@ void MonitorConfigWidget::bind_controls()
     bindings.bind(margin_y, keys::MARGIN_Y);
     bindings.bind(font_size_spin, keys::FONT_SIZE);
     bindings.bind(font_bold_check, keys::FONT_BOLD);
-    bindings.bind(text_color_btn, keys::TEXT_COLOR);
-    bindings.bind(bg_color_btn, keys::BG_COLOR);
+    // A colour button holds no value of its own the way a spin box does: the panel's record
+    // keeps the chosen colours, so a reload shows them again.
+    bindings.bind(text_color_btn, keys::TEXT_COLOR, &settings);
+    bindings.bind(bg_color_btn, keys::BG_COLOR, &settings);
     bindings.bind(opacity_slider, keys::BG_OPACITY);
     bindings.bind(padding_spin, keys::PADDING);
     bindings.bind(radius_spin, keys::BORDER_RADIUS);
@@ -282,11 +284,11 @@ void MonitorConfigWidget::bind_controls()
     bindings.bind(cd_pos_combo, keys::COUNTDOWN_POSITION, shown_countdown_position);
     bindings.bind(cd_max_spin, keys::COUNTDOWN_MAX_ITEMS);
     bindings.bind(cd_font_spin, keys::COUNTDOWN_FONT_SIZE);
-    bindings.bind(cd_color_btn, keys::COUNTDOWN_DEFAULT_COLOR);
+    bindings.bind(cd_color_btn, keys::COUNTDOWN_DEFAULT_COLOR, &settings);
     bindings.bind(cd_bold_check, keys::COUNTDOWN_DEFAULT_BOLD);
     bindings.bind(cd_fmt_edit, keys::COUNTDOWN_FMT);
     bindings.bind(ip_fmt_edit, keys::INPROGRESS_FMT);
-    bindings.bind(ip_color_btn, keys::INPROGRESS_COLOR);
+    bindings.bind(ip_color_btn, keys::INPROGRESS_COLOR, &settings);
     bindings.bind(ip_bold_check, keys::INPROGRESS_BOLD);
     bindings.bind(
         keys::COUNTDOWN_ALERTS,

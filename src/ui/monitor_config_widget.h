@@ -38,7 +38,7 @@ public:
     // Takes its own copy of `record` (with a clock supplied when it has none) and reloads
     // every control from it, silently: the dialog's reset.
     void load_record(const MonitorSettings& record);
-    // Loads every control again from the record last loaded; emits nothing.
+    // Loads every control from `settings`; emits nothing.
     void update_ui_from_settings();
 
     void add_clock_item();
@@ -46,7 +46,8 @@ public:
     void add_alert_row(long long threshold_sec, const QString& color, bool bold);
     void remove_alert_row(AlertRow* row);
 
-    // The record last loaded, the panel's own copy; the clock rows are built from its list.
+    // The panel's own copy of its record: the clock rows are built from its list, and it holds
+    // the chosen colours.
     MonitorSettings settings;
 
     // The controls, for tests and screenshots to drive.

@@ -105,13 +105,17 @@ void SettingBindings<Record, Tag>::bind(QComboBox* combo, const TextKey<Tag>& ke
 }
 
 template <typename Record, typename Tag>
-void SettingBindings<Record, Tag>::bind(ColorChoice* choice, const TextKey<Tag>& key)
+void SettingBindings<Record, Tag>::bind(ColorChoice* choice, const TextKey<Tag>& key, Record* holder)
 {
     add(
         key,
         [choice, key](const Record& r) { choice->set_color(read_setting(r, key)); },
         [choice] { return ordered_json(choice->color().toStdString()); });
-    QObject::connect(choice, &ColorChoice::chosen, choice, [this] { notify_edited(); });
+    QObject::connect(choice, &ColorChoice::chosen, choice, [this, choice, key, holder] {
+        if (holder)
+            set_value(*holder, key, choice->color().toStdString());
+        notify_edited();
+    });
 }
 
 template <typename Record, typename Tag>

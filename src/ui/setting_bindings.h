@@ -38,7 +38,8 @@ public:
     void bind(QLineEdit* edit, const TextKey<Tag>& key, Shown shown = nullptr, bool trimmed = false);
     // The entry whose data is the text; a text that no entry carries leaves the selection.
     void bind(QComboBox* combo, const TextKey<Tag>& key, Shown shown = nullptr);
-    void bind(ColorChoice* choice, const TextKey<Tag>& key);
+    // A chosen colour is also written into `holder`, a record the owner keeps, when given.
+    void bind(ColorChoice* choice, const TextKey<Tag>& key, Record* holder = nullptr);
     void bind(const SettingKey<Tag>& key,
               std::function<void(const Record&)> load,
               std::function<nlohmann::ordered_json()> value);
