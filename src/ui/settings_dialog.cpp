@@ -3,6 +3,7 @@
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/value_readers.h"
+#include "ui/dialog_announcements.h"
 #include "ui/display_list.h"
 #include "ui/general_tab.h"
 #include "ui/maker_links.h"
@@ -70,12 +71,7 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
     init_ui();
     show_tab(target_tab);
     connect_signals();
-    connect(this,
-            &SettingsDialog::announcements_fetched_signal,
-            this,
-            &SettingsDialog::on_announcements_fetched,
-            Qt::QueuedConnection);
-    fetch_latest_announcements_bg();
+    announcement_part->fetch_in_background();
 }
 
 QString SettingsDialog::get_primary_idx_str()
@@ -172,7 +168,8 @@ void SettingsDialog::init_ui()
     main_layout->addWidget(links);
     main_layout->addSpacing(10);
     main_layout->addLayout(buttons);
-    update_announcements_ui();
+    announcement_part = new DialogAnnouncements(manager, settings, general->announcement_layout, this);
+    announcement_part->update_ui();
 }
 
 void SettingsDialog::connect_signals()
@@ -183,9 +180,9 @@ void SettingsDialog::connect_signals()
     connect(save_btn, &QPushButton::clicked, this, &SettingsDialog::save_and_close);
 }
 
-QVBoxLayout* SettingsDialog::announcement_layout() const
+DialogAnnouncements& SettingsDialog::announcements() const
 {
-    return general->announcement_layout;
+    return *announcement_part;
 }
 
 void SettingsDialog::on_target_disp_changed(int index)

@@ -105,9 +105,9 @@ void TestSettingsDialog::frame()
     QCOMPARE(tab_widget(dialog)->tabText(1), QStringLiteral("🎨 表示・外観 (画面別)"));
     QCOMPARE(reset_button(dialog)->text(), QStringLiteral("デフォルトに戻す"));
     QCOMPARE(save_button(dialog)->text(), QStringLiteral("設定を保存して閉じる (Save)"));
-    QCOMPARE(dialog.announcement_layout()->contentsMargins(), QMargins(0, 5, 0, 0));
+    QCOMPARE(dialog.general_tab()->announcement_layout->contentsMargins(), QMargins(0, 5, 0, 0));
     // The box of the one stored announcement, drawn before the one automatic fetch.
-    QCOMPARE(dialog.announcement_layout()->count(), 1);
+    QCOMPARE(dialog.general_tab()->announcement_layout->count(), 1);
     QCOMPARE(host.adopted, 1);
     QCOMPARE(host.fetches, 1);
 
