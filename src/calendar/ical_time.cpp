@@ -121,17 +121,40 @@ QTimeZone IcalTimeResolver::zone_of(QStringView tzid)
     return *found;
 }
 
-sys_seconds IcalTimeResolver::to_utc(sys_seconds wall, QStringView value, QStringView parameters)
+std::optional<QTimeZone> IcalTimeResolver::zone_for(QStringView value, QStringView parameters, bool& japan)
 {
+    japan = false;
     if (value.contains(u'Z', Qt::CaseInsensitive))
-        return wall;
-    if (parameters.contains(u"Tokyo") || parameters.contains(u"JST") || parameters.contains(u"Japan"))
-        return wall - JAPAN_OFFSET;
+        return std::nullopt;
+    if (parameters.contains(u"Tokyo") || parameters.contains(u"JST") || parameters.contains(u"Japan")) {
+        japan = true;
+        return std::nullopt;
+    }
     const QStringView tzid = tzid_parameter(parameters);
     if (!tzid.isEmpty()) {
         const QTimeZone zone = zone_of(tzid);
         if (zone.isValid())
-            return wall_time_in_zone(wall, zone);
+            return zone;
     }
-    return wall_time_in_zone(wall, machine_zone);
+    return machine_zone;
+}
+
+sys_seconds IcalTimeResolver::to_utc(sys_seconds wall, QStringView value, QStringView parameters)
+{
+    bool japan = false;
+    const std::optional<QTimeZone> zone = zone_for(value, parameters, japan);
+    if (!zone)
+        return japan ? wall - JAPAN_OFFSET : wall;
+    return wall_time_in_zone(wall, *zone);
+}
+
+sys_seconds IcalTimeResolver::to_wall(sys_seconds instant, QStringView value, QStringView parameters)
+{
+    bool japan = false;
+    const std::optional<QTimeZone> zone = zone_for(value, parameters, japan);
+    if (!zone)
+        return japan ? instant + JAPAN_OFFSET : instant;
+    if (!zone->isValid())
+        return instant;
+    return instant + seconds{zone->offsetFromUtc(utc_at(instant.time_since_epoch().count()))};
 }

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <chrono>
+#include <optional>
 
 // Turns the wall-clock fields of a DTSTART or DTEND into an instant in UTC. One resolver serves
 // one feed: the zones its TZIDs name are looked up once each.
@@ -21,7 +22,12 @@ public:
     // the machine's zone. Zones with changes are read at the event's own date.
     std::chrono::sys_seconds to_utc(std::chrono::sys_seconds wall, QStringView value, QStringView parameters);
 
+    // The other way: the wall-clock time that a value with these parameters shows at `instant`.
+    std::chrono::sys_seconds to_wall(std::chrono::sys_seconds instant, QStringView value, QStringView parameters);
+
 private:
+    // The zone that a value with these parameters is read in; nullopt for UTC, a fixed UTC+9 for Japan.
+    std::optional<QTimeZone> zone_for(QStringView value, QStringView parameters, bool& japan);
     QTimeZone zone_of(QStringView tzid);
 
     QTimeZone machine_zone;
