@@ -130,8 +130,9 @@ std::vector<Occurrence> expand_series(const EventSeries& series,
             || std::binary_search(replaced.cbegin(), replaced.cend(), o.start))
             continue;
         if (!series.excluded_days.empty()) {
-            const sys_seconds wall
-                = candidate.wall ? *candidate.wall : zones.to_wall(o.start, series.start_value, series.start_parameters);
+            const sys_seconds wall = candidate.wall
+                                         ? *candidate.wall
+                                         : zones.to_wall(o.start, series.start_value, series.start_parameters);
             if (std::binary_search(series.excluded_days.cbegin(), series.excluded_days.cend(), floor<days>(wall)))
                 continue;
         }

@@ -12,11 +12,11 @@
 #include <array>
 #include <bit>
 #include <exception>
+#include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
-#include <limits>
-#include <optional>
 
 namespace {
 
@@ -287,8 +287,7 @@ SeriesProperties read_series_properties(QStringView block)
                 if (auto p = line_property(line, u"EXDATE"))
                     found.excluded.append(*p);
             continue;
-        default:
-            break;
+        default: break;
         }
         if (depth != 0)
             continue;
@@ -313,8 +312,7 @@ SeriesProperties read_series_properties(QStringView block)
             if (auto p = line_property(line, u"STATUS"))
                 found.cancelled = p->value.trimmed().compare(u"CANCELLED", Qt::CaseInsensitive) == 0;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return found;
@@ -363,7 +361,8 @@ QString read_series_dates(const SeriesProperties& found, EventSeries& series, Ic
             continue; // whole days are not counted down to
         for (const QStringView value : values_of(property)) {
             const qsizetype slash = value.indexOf(u'/');
-            const TimeReading start = read_time(u"RDATE", property.parameters, value.first(slash < 0 ? value.size() : slash), true, zones);
+            const TimeReading start
+                = read_time(u"RDATE", property.parameters, value.first(slash < 0 ? value.size() : slash), true, zones);
             if (start.kind == TimeReading::Kind::Invalid)
                 return start.error;
             if (start.kind != TimeReading::Kind::Instant)
@@ -375,10 +374,10 @@ QString read_series_dates(const SeriesProperties& found, EventSeries& series, Ic
             if (slash >= 0) {
                 const QStringView rest = value.sliced(slash + 1);
                 if (const std::optional<EventLength> length = read_duration(rest)) {
-                    occurrence.end = length->nominal.count() == 0
-                                         ? start.instant + length->exact
-                                         : zones.to_utc(start.wall + length->nominal, value, property.parameters)
-                                               + length->exact;
+                    occurrence.end
+                        = length->nominal.count() == 0
+                              ? start.instant + length->exact
+                              : zones.to_utc(start.wall + length->nominal, value, property.parameters) + length->exact;
                 } else {
                     const TimeReading end = read_time(u"RDATE", property.parameters, rest, false, zones);
                     if (end.kind == TimeReading::Kind::Invalid)
@@ -437,10 +436,11 @@ BlockReading read_block(QStringView block, sys_seconds now, IcalTimeResolver& zo
     } else if (found.duration) {
         if (const std::optional<EventLength> duration = read_duration(found.duration->value)) {
             length = *duration;
-            end = length.nominal.count() == 0
-                      ? start.instant + length.exact
-                      : zones.to_utc(start.wall + length.nominal, start_property->value.trimmed(), start_property->parameters)
-                            + length.exact;
+            end = length.nominal.count() == 0 ? start.instant + length.exact
+                                              : zones.to_utc(start.wall + length.nominal,
+                                                             start_property->value.trimmed(),
+                                                             start_property->parameters)
+                                                    + length.exact;
         }
     }
 

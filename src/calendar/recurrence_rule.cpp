@@ -51,18 +51,12 @@ std::optional<seconds> fixed_period(const icalrecurrencetype& rule)
 {
     const seconds unit = [&] {
         switch (rule.freq) {
-        case ICAL_SECONDLY_RECURRENCE:
-            return seconds{1};
-        case ICAL_MINUTELY_RECURRENCE:
-            return seconds{minutes{1}};
-        case ICAL_HOURLY_RECURRENCE:
-            return seconds{hours{1}};
-        case ICAL_DAILY_RECURRENCE:
-            return seconds{days{1}};
-        case ICAL_WEEKLY_RECURRENCE:
-            return seconds{weeks{1}};
-        default:
-            return seconds{0};
+        case ICAL_SECONDLY_RECURRENCE: return seconds{1};
+        case ICAL_MINUTELY_RECURRENCE: return seconds{minutes{1}};
+        case ICAL_HOURLY_RECURRENCE: return seconds{hours{1}};
+        case ICAL_DAILY_RECURRENCE: return seconds{days{1}};
+        case ICAL_WEEKLY_RECURRENCE: return seconds{weeks{1}};
+        default: return seconds{0};
         }
     }();
     if (unit == seconds{0})

@@ -477,22 +477,66 @@ struct FixtureCase
 
 QList<FixtureCase> fixture_cases()
 {
-    // Asia/Tokyo and UTC times only, so the machine offset does not matter.
+    // Asia/Tokyo and UTC times only, so the machine offset does not matter. The weekly meeting's
+    // occurrence of Jan 22 is moved to the 23rd and that of Feb 5 cancelled; the daily one skips
+    // its excluded days; the cancelled interview is gone. Each series shows ten occurrences after
+    // the two hours every list covers.
     const QStringList google{
-        u"2024-01-10T11:00:00Z 2024-01-10T13:00:00Z 採用面接"_s,
-        u"2024-01-11T05:00:00Z 2024-01-11T06:30:00Z "
-        u"Quarterly planning review with product, design and engineering leads"_s,
+        u"2024-01-11T00:30:00Z 2024-01-11T00:45:00Z 朝会"_s,
+        u"2024-01-11T05:00:00Z 2024-01-11T06:30:00Z Quarterly planning review with product, design and engineering leads"_s,
+        u"2024-01-12T00:30:00Z 2024-01-12T00:45:00Z 朝会"_s,
+        u"2024-01-15T00:30:00Z 2024-01-15T00:45:00Z 朝会"_s,
         u"2024-01-15T01:00:00Z 2024-01-15T01:30:00Z 週次定例"_s,
+        u"2024-01-16T00:30:00Z 2024-01-16T00:45:00Z 朝会"_s,
+        u"2024-01-17T00:30:00Z 2024-01-17T00:45:00Z 朝会"_s,
+        u"2024-01-18T00:30:00Z 2024-01-18T00:45:00Z 朝会"_s,
+        u"2024-01-19T00:30:00Z 2024-01-19T00:45:00Z 朝会"_s,
+        u"2024-01-22T00:30:00Z 2024-01-22T00:45:00Z 朝会"_s,
+        u"2024-01-23T00:30:00Z 2024-01-23T00:45:00Z 朝会"_s,
         u"2024-01-23T06:00:00Z 2024-01-23T06:30:00Z 週次定例（振替）"_s,
-    };
-    // The quoted "(UTC+09:00) ..." zone gives one error line; the Berlin meeting names its zone
-    // by its Windows name, so it does not follow the machine.
-    const QStringList outlook{u"2024-01-11T02:00:00Z 2024-01-11T03:00:00Z 1on1; 評価面談"_s,
+        u"2024-01-24T00:30:00Z 2024-01-24T00:45:00Z 朝会"_s,
+        u"2024-01-29T01:00:00Z 2024-01-29T01:30:00Z 週次定例"_s,
+        u"2024-02-12T01:00:00Z 2024-02-12T01:30:00Z 週次定例"_s,
+        u"2024-02-19T01:00:00Z 2024-02-19T01:30:00Z 週次定例"_s,
+        u"2024-02-26T01:00:00Z 2024-02-26T01:30:00Z 週次定例"_s,
+        u"2024-03-04T01:00:00Z 2024-03-04T01:30:00Z 週次定例"_s,
+        u"2024-03-11T01:00:00Z 2024-03-11T01:30:00Z 週次定例"_s,
+        u"2024-03-18T01:00:00Z 2024-03-18T01:30:00Z 週次定例"_s,
+        u"2024-03-25T01:00:00Z 2024-03-25T01:30:00Z 週次定例"_s,
+        u"2024-04-01T01:00:00Z 2024-04-01T01:30:00Z 週次定例"_s};
+    // The quoted "(UTC+09:00) ..." zone gives one error line; the Berlin meetings name their zone
+    // by its Windows name, so they do not follow the machine, and the team call keeps 09:00
+    // local across the change to summer time (Apr 1). The 1on1 lasts its DURATION.
+    const QStringList outlook{u"2024-01-11T02:00:00Z 2024-01-11T02:30:00Z 1on1; 評価面談"_s,
                               u"2024-01-12T08:00:00Z 2024-01-12T09:00:00Z Berlin office sync"_s,
-                              u"2024-02-01T05:00:00Z 2024-02-01T06:00:00Z 月次報告会"_s};
+                              u"2024-02-01T05:00:00Z 2024-02-01T06:00:00Z 月次報告会"_s,
+                              u"2024-03-07T05:00:00Z 2024-03-07T06:00:00Z 月次報告会"_s,
+                              u"2024-03-11T08:00:00Z 2024-03-11T08:30:00Z Berlin team call"_s,
+                              u"2024-03-25T08:00:00Z 2024-03-25T08:30:00Z Berlin team call"_s,
+                              u"2024-04-01T07:00:00Z 2024-04-01T07:30:00Z Berlin team call"_s,
+                              u"2024-04-04T05:00:00Z 2024-04-04T06:00:00Z 月次報告会"_s,
+                              u"2024-05-02T05:00:00Z 2024-05-02T06:00:00Z 月次報告会"_s,
+                              u"2024-06-06T05:00:00Z 2024-06-06T06:00:00Z 月次報告会"_s,
+                              u"2024-07-04T05:00:00Z 2024-07-04T06:00:00Z 月次報告会"_s,
+                              u"2024-08-01T05:00:00Z 2024-08-01T06:00:00Z 月次報告会"_s,
+                              u"2024-09-05T05:00:00Z 2024-09-05T06:00:00Z 月次報告会"_s,
+                              u"2024-10-03T05:00:00Z 2024-10-03T06:00:00Z 月次報告会"_s,
+                              u"2024-11-07T05:00:00Z 2024-11-07T06:00:00Z 月次報告会"_s};
+    // The yoga class skips Jan 16, is moved on Jan 23, and keeps 18:30 Paris time into April.
     const QStringList icloud{u"2024-01-10T22:00:00Z 2024-01-10T23:30:00Z 成田空港へ出発"_s,
                              u"2024-01-11T16:00:00Z 2024-01-11T17:00:00Z Appel avec l’équipe"_s,
-                             u"2024-01-13T18:30:00Z 2024-01-13T20:00:00Z Dîner chez Léa"_s};
+                             u"2024-01-13T18:30:00Z 2024-01-13T20:00:00Z Dîner chez Léa"_s,
+                             u"2024-01-23T18:30:00Z 2024-01-23T19:30:00Z Cours de yoga (salle B)"_s,
+                             u"2024-01-30T17:30:00Z 2024-01-30T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-06T17:30:00Z 2024-02-06T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-13T17:30:00Z 2024-02-13T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-20T17:30:00Z 2024-02-20T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-27T17:30:00Z 2024-02-27T18:30:00Z Cours de yoga"_s,
+                             u"2024-03-05T17:30:00Z 2024-03-05T18:30:00Z Cours de yoga"_s,
+                             u"2024-03-12T17:30:00Z 2024-03-12T18:30:00Z Cours de yoga"_s,
+                             u"2024-03-19T17:30:00Z 2024-03-19T18:30:00Z Cours de yoga"_s,
+                             u"2024-03-26T17:30:00Z 2024-03-26T18:30:00Z Cours de yoga"_s,
+                             u"2024-04-02T16:30:00Z 2024-04-02T17:30:00Z Cours de yoga"_s};
     return {
         {"google at offset 0", u"feed_google.ics"_s, 0, google, 0},
         {"google at offset -5", u"feed_google.ics"_s, -5 * HOUR, google, 0},

@@ -121,14 +121,14 @@ void TestRecurrence::rfc_examples_data()
 
     const QString m97 = u"199709"_s;
     QTest::newRow("daily for 10") << u"19970902T090000"_s << u"RRULE:FREQ=DAILY;COUNT=10"_s << from_to(m97, 2, 11);
-    QTest::newRow("daily until December 24")
-        << u"19970902T090000"_s << u"RRULE:FREQ=DAILY;UNTIL=19971224T000000Z"_s
-        << from_to(m97, 2, 30) + from_to(u"199710"_s, 1, 31) + from_to(u"199711"_s, 1, 30) + from_to(u"199712"_s, 1, 23);
-    QTest::newRow("every other day")
-        << u"19970902T090000"_s << u"RRULE:FREQ=DAILY;INTERVAL=2"_s
-        << on(m97, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}) + on(u"199710"_s, {2, 4, 6, 8, 10, 12});
+    QTest::newRow("daily until December 24") << u"19970902T090000"_s << u"RRULE:FREQ=DAILY;UNTIL=19971224T000000Z"_s
+                                             << from_to(m97, 2, 30) + from_to(u"199710"_s, 1, 31)
+                                                    + from_to(u"199711"_s, 1, 30) + from_to(u"199712"_s, 1, 23);
+    QTest::newRow("every other day") << u"19970902T090000"_s << u"RRULE:FREQ=DAILY;INTERVAL=2"_s
+                                     << on(m97, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30})
+                                            + on(u"199710"_s, {2, 4, 6, 8, 10, 12});
     QTest::newRow("every 10 days, 5 times") << u"19970902T090000"_s << u"RRULE:FREQ=DAILY;INTERVAL=10;COUNT=5"_s
-                                           << on(m97, {2, 12, 22}) + on(u"199710"_s, {2, 12});
+                                            << on(m97, {2, 12, 22}) + on(u"199710"_s, {2, 12});
     QTest::newRow("every day in January for 3 years, yearly")
         << u"19980101T090000"_s << u"RRULE:FREQ=YEARLY;UNTIL=20000131T140000Z;BYMONTH=1;BYDAY=SU,MO,TU,WE,TH,FR,SA"_s
         << from_to(u"199801"_s, 1, 31) + from_to(u"199901"_s, 1, 31) + from_to(u"200001"_s, 1, 31);
@@ -136,15 +136,16 @@ void TestRecurrence::rfc_examples_data()
         << u"19980101T090000"_s << u"RRULE:FREQ=DAILY;UNTIL=20000131T140000Z;BYMONTH=1"_s
         << from_to(u"199801"_s, 1, 31) + from_to(u"199901"_s, 1, 31) + from_to(u"200001"_s, 1, 31);
     QTest::newRow("weekly for 10") << u"19970902T090000"_s << u"RRULE:FREQ=WEEKLY;COUNT=10"_s
-                                  << on(m97, {2, 9, 16, 23, 30}) + on(u"199710"_s, {7, 14, 21, 28}) + on(u"199711"_s, {4});
+                                   << on(m97, {2, 9, 16, 23, 30}) + on(u"199710"_s, {7, 14, 21, 28})
+                                          + on(u"199711"_s, {4});
     QTest::newRow("weekly until December 24")
         << u"19970902T090000"_s << u"RRULE:FREQ=WEEKLY;UNTIL=19971224T000000Z"_s
         << on(m97, {2, 9, 16, 23, 30}) + on(u"199710"_s, {7, 14, 21, 28}) + on(u"199711"_s, {4, 11, 18, 25})
                + on(u"199712"_s, {2, 9, 16, 23});
-    QTest::newRow("every other week")
-        << u"19970902T090000"_s << u"RRULE:FREQ=WEEKLY;INTERVAL=2;WKST=SU"_s
-        << on(m97, {2, 16, 30}) + on(u"199710"_s, {14, 28}) + on(u"199711"_s, {11, 25}) + on(u"199712"_s, {9, 23})
-               + on(u"199801"_s, {6, 20}) + on(u"199802"_s, {3, 17});
+    QTest::newRow("every other week") << u"19970902T090000"_s << u"RRULE:FREQ=WEEKLY;INTERVAL=2;WKST=SU"_s
+                                      << on(m97, {2, 16, 30}) + on(u"199710"_s, {14, 28}) + on(u"199711"_s, {11, 25})
+                                             + on(u"199712"_s, {9, 23}) + on(u"199801"_s, {6, 20})
+                                             + on(u"199802"_s, {3, 17});
     QTest::newRow("Tuesday and Thursday for five weeks, until")
         << u"19970902T090000"_s << u"RRULE:FREQ=WEEKLY;UNTIL=19971007T000000Z;WKST=SU;BYDAY=TU,TH"_s
         << on(m97, {2, 4, 9, 11, 16, 18, 23, 25, 30}) + on(u"199710"_s, {2});
@@ -172,16 +173,15 @@ void TestRecurrence::rfc_examples_data()
                + on(u"199805"_s, {3, 31});
     QTest::newRow("second-to-last Monday, 6 months")
         << u"19970922T090000"_s << u"RRULE:FREQ=MONTHLY;COUNT=6;BYDAY=-2MO"_s
-        << on(m97, {22}) + on(u"199710"_s, {20}) + on(u"199711"_s, {17}) + on(u"199712"_s, {22})
-               + on(u"199801"_s, {19}) + on(u"199802"_s, {16});
+        << on(m97, {22}) + on(u"199710"_s, {20}) + on(u"199711"_s, {17}) + on(u"199712"_s, {22}) + on(u"199801"_s, {19})
+               + on(u"199802"_s, {16});
     QTest::newRow("third-to-last day of the month")
         << u"19970928T090000"_s << u"RRULE:FREQ=MONTHLY;BYMONTHDAY=-3"_s
-        << on(m97, {28}) + on(u"199710"_s, {29}) + on(u"199711"_s, {28}) + on(u"199712"_s, {29})
-               + on(u"199801"_s, {29}) + on(u"199802"_s, {26});
-    QTest::newRow("2nd and 15th, 10 times")
-        << u"19970902T090000"_s << u"RRULE:FREQ=MONTHLY;COUNT=10;BYMONTHDAY=2,15"_s
-        << on(m97, {2, 15}) + on(u"199710"_s, {2, 15}) + on(u"199711"_s, {2, 15}) + on(u"199712"_s, {2, 15})
-               + on(u"199801"_s, {2, 15});
+        << on(m97, {28}) + on(u"199710"_s, {29}) + on(u"199711"_s, {28}) + on(u"199712"_s, {29}) + on(u"199801"_s, {29})
+               + on(u"199802"_s, {26});
+    QTest::newRow("2nd and 15th, 10 times") << u"19970902T090000"_s << u"RRULE:FREQ=MONTHLY;COUNT=10;BYMONTHDAY=2,15"_s
+                                            << on(m97, {2, 15}) + on(u"199710"_s, {2, 15}) + on(u"199711"_s, {2, 15})
+                                                   + on(u"199712"_s, {2, 15}) + on(u"199801"_s, {2, 15});
     QTest::newRow("first and last day, 10 times")
         << u"19970930T090000"_s << u"RRULE:FREQ=MONTHLY;COUNT=10;BYMONTHDAY=1,-1"_s
         << on(m97, {30}) + on(u"199710"_s, {1, 31}) + on(u"199711"_s, {1, 30}) + on(u"199712"_s, {1, 31})
@@ -210,9 +210,8 @@ void TestRecurrence::rfc_examples_data()
                + on(u"200307"_s, {19}) + on(u"200601"_s, {1});
     QTest::newRow("20th Monday of the year") << u"19970519T090000"_s << u"RRULE:FREQ=YEARLY;BYDAY=20MO"_s
                                              << on(u"199705"_s, {19}) + on(u"199805"_s, {18}) + on(u"199905"_s, {17});
-    QTest::newRow("Monday of week 20")
-        << u"19970512T090000"_s << u"RRULE:FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO"_s
-        << on(u"199705"_s, {12}) + on(u"199805"_s, {11}) + on(u"199905"_s, {17});
+    QTest::newRow("Monday of week 20") << u"19970512T090000"_s << u"RRULE:FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO"_s
+                                       << on(u"199705"_s, {12}) + on(u"199805"_s, {11}) + on(u"199905"_s, {17});
     QTest::newRow("every Thursday in March")
         << u"19970313T090000"_s << u"RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=TH"_s
         << on(u"199703"_s, {13, 20, 27}) + on(u"199803"_s, {5, 12, 19, 26}) + on(u"199903"_s, {4, 11, 18, 25});
@@ -220,8 +219,8 @@ void TestRecurrence::rfc_examples_data()
         << u"19970605T090000"_s << u"RRULE:FREQ=YEARLY;BYDAY=TH;BYMONTH=6,7,8"_s
         << on(u"199706"_s, {5, 12, 19, 26}) + on(u"199707"_s, {3, 10, 17, 24, 31}) + on(u"199708"_s, {7, 14, 21, 28})
                + on(u"199806"_s, {4, 11, 18, 25}) + on(u"199807"_s, {2, 9, 16, 23, 30})
-               + on(u"199808"_s, {6, 13, 20, 27}) + on(u"199906"_s, {3, 10, 17, 24}) + on(u"199907"_s, {1, 8, 15, 22, 29})
-               + on(u"199908"_s, {5, 12, 19, 26});
+               + on(u"199808"_s, {6, 13, 20, 27}) + on(u"199906"_s, {3, 10, 17, 24})
+               + on(u"199907"_s, {1, 8, 15, 22, 29}) + on(u"199908"_s, {5, 12, 19, 26});
     QTest::newRow("every Friday the 13th")
         << u"19970902T090000"_s
         << u"EXDATE;TZID=America/New_York:19970902T090000\r\nRRULE:FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13"_s
@@ -240,21 +239,20 @@ void TestRecurrence::rfc_examples_data()
         << on(m97, {4}) + on(u"199710"_s, {7}) + on(u"199711"_s, {6});
     QTest::newRow("second-to-last weekday")
         << u"19970929T090000"_s << u"RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2"_s
-        << on(m97, {29}) + on(u"199710"_s, {30}) + on(u"199711"_s, {27}) + on(u"199712"_s, {30})
-               + on(u"199801"_s, {29}) + on(u"199802"_s, {26}) + on(u"199803"_s, {30});
+        << on(m97, {29}) + on(u"199710"_s, {30}) + on(u"199711"_s, {27}) + on(u"199712"_s, {30}) + on(u"199801"_s, {29})
+               + on(u"199802"_s, {26}) + on(u"199803"_s, {30});
     // The RFC lists 09:00, 12:00 and 15:00 here, reading its UNTIL of 17:00 UTC as a local time;
     // compared as the instant it is (13:00 in New York), the series ends at 12:00.
     QTest::newRow("every 3 hours until an instant")
         << u"19970902T090000"_s << u"RRULE:FREQ=HOURLY;INTERVAL=3;UNTIL=19970902T170000Z"_s
         << QStringList{u"19970902T0900"_s, u"19970902T1200"_s};
-    QTest::newRow("every 15 minutes, 6 times")
-        << u"19970902T090000"_s << u"RRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=6"_s
-        << QStringList{u"19970902T0900"_s,
-                       u"19970902T0915"_s,
-                       u"19970902T0930"_s,
-                       u"19970902T0945"_s,
-                       u"19970902T1000"_s,
-                       u"19970902T1015"_s};
+    QTest::newRow("every 15 minutes, 6 times") << u"19970902T090000"_s << u"RRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=6"_s
+                                               << QStringList{u"19970902T0900"_s,
+                                                              u"19970902T0915"_s,
+                                                              u"19970902T0930"_s,
+                                                              u"19970902T0945"_s,
+                                                              u"19970902T1000"_s,
+                                                              u"19970902T1015"_s};
     QTest::newRow("every hour and a half, 4 times")
         << u"19970902T090000"_s << u"RRULE:FREQ=MINUTELY;INTERVAL=90;COUNT=4"_s
         << QStringList{u"19970902T0900"_s, u"19970902T1030"_s, u"19970902T1200"_s, u"19970902T1330"_s};
@@ -271,12 +269,12 @@ void TestRecurrence::rfc_examples_data()
     QTest::newRow("every 20 minutes 9:00 to 16:40, minutely")
         << u"19970902T090000"_s << u"RRULE:FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16"_s
         << every_20_minutes;
-    QTest::newRow("week starting Monday") << u"19970805T090000"_s
-                                          << u"RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO"_s
-                                          << on(u"199708"_s, {5, 10, 19, 24});
-    QTest::newRow("week starting Sunday") << u"19970805T090000"_s
-                                          << u"RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU"_s
-                                          << on(u"199708"_s, {5, 17, 19, 31});
+    QTest::newRow("week starting Monday")
+        << u"19970805T090000"_s << u"RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO"_s
+        << on(u"199708"_s, {5, 10, 19, 24});
+    QTest::newRow("week starting Sunday")
+        << u"19970805T090000"_s << u"RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU"_s
+        << on(u"199708"_s, {5, 17, 19, 31});
     QTest::newRow("invalid dates are skipped")
         << u"20070115T090000"_s << u"RRULE:FREQ=MONTHLY;BYMONTHDAY=15,30;COUNT=5"_s
         << on(u"200701"_s, {15, 30}) + on(u"200702"_s, {15}) + on(u"200703"_s, {15, 30});
@@ -321,17 +319,17 @@ void TestRecurrence::series_in_a_feed_data()
     QTest::newRow("exclusions on two lines, UTC and zoned")
         << QStringList{weekly + u"\r\nEXDATE:20240115T100000Z\r\nEXDATE;TZID=Asia/Tokyo:20240122T190000"_s}
         << QStringList{jan29} << 0;
-    QTest::newRow("exclusions as one list") << QStringList{weekly + u"\r\nEXDATE:20240115T100000Z,20240129T100000Z"_s}
-                                            << QStringList{jan22} << 0;
+    QTest::newRow("exclusions as one list")
+        << QStringList{weekly + u"\r\nEXDATE:20240115T100000Z,20240129T100000Z"_s} << QStringList{jan22} << 0;
     QTest::newRow("exclusion of a date") << QStringList{weekly + u"\r\nEXDATE;VALUE=DATE:20240122"_s}
                                          << QStringList{jan15, jan29} << 0;
     const QString moved = u"UID:w\r\nRECURRENCE-ID:20240122T100000Z\r\nSUMMARY:Moved\r\n"
                           u"DTSTART:20240123T140000Z\r\nDTEND:20240123T150000Z"_s;
     const QString moved_line = u"2024-01-23T14:00:00Z 2024-01-23T15:00:00Z Moved"_s;
-    QTest::newRow("override after its series") << QStringList{weekly, moved}
-                                               << QStringList{jan15, moved_line, jan29} << 0;
-    QTest::newRow("override before its series") << QStringList{moved, weekly}
-                                                << QStringList{jan15, moved_line, jan29} << 0;
+    QTest::newRow("override after its series")
+        << QStringList{weekly, moved} << QStringList{jan15, moved_line, jan29} << 0;
+    QTest::newRow("override before its series")
+        << QStringList{moved, weekly} << QStringList{jan15, moved_line, jan29} << 0;
     QTest::newRow("override of another series stays")
         << QStringList{weekly, QString(moved).replace(u"UID:w"_s, u"UID:other"_s)}
         << QStringList{jan15, jan22, moved_line, jan29} << 0;
@@ -379,7 +377,8 @@ void TestRecurrence::series_in_a_feed_data()
         << QStringList{u"2024-01-11T08:00:00Z 2024-01-11T09:00:00Z Good"_s} << 1;
     QTest::newRow("UNTIL as an instant, floating start in the machine's zone (UTC+9)")
         << QStringList{u"SUMMARY:F\r\nDTSTART:20240111T090000\r\nRRULE:FREQ=DAILY;UNTIL=20240112T000000Z"_s}
-        << QStringList{u"2024-01-11T00:00:00Z 2024-01-11T01:00:00Z F"_s, u"2024-01-12T00:00:00Z 2024-01-12T01:00:00Z F"_s}
+        << QStringList{u"2024-01-11T00:00:00Z 2024-01-11T01:00:00Z F"_s,
+                       u"2024-01-12T00:00:00Z 2024-01-12T01:00:00Z F"_s}
         << 0;
     QTest::newRow("equal starts keep the order of their blocks")
         << QStringList{u"SUMMARY:A\r\nDTSTART:20240115T100000Z"_s, weekly, u"SUMMARY:B\r\nDTSTART:20240115T100000Z"_s}
@@ -416,12 +415,13 @@ void TestRecurrence::keeps_local_time_across_summer_time_data()
     const QStringList berlin{u"2024-03-25T09:00:00Z"_s, u"2024-04-01T08:00:00Z"_s, u"2024-04-08T08:00:00Z"_s};
     QTest::newRow("Berlin by IANA name") << u"DTSTART;TZID=Europe/Berlin:20240325T100000"_s << QByteArray("UTC")
                                          << berlin;
-    QTest::newRow("Berlin by Windows name") << u"DTSTART;TZID=W. Europe Standard Time:20240325T100000"_s
-                                            << QByteArray("UTC") << berlin;
-    QTest::newRow("floating, machine in Berlin") << u"DTSTART:20240325T100000"_s << QByteArray("Europe/Berlin")
-                                                 << berlin;
+    QTest::newRow("Berlin by Windows name")
+        << u"DTSTART;TZID=W. Europe Standard Time:20240325T100000"_s << QByteArray("UTC") << berlin;
+    QTest::newRow("floating, machine in Berlin")
+        << u"DTSTART:20240325T100000"_s << QByteArray("Europe/Berlin") << berlin;
     QTest::newRow("New York") << u"DTSTART;TZID=America/New_York:20240304T100000"_s << QByteArray("UTC")
-                              << QStringList{u"2024-03-04T15:00:00Z"_s, u"2024-03-11T14:00:00Z"_s, u"2024-03-18T14:00:00Z"_s};
+                              << QStringList{
+                                     u"2024-03-04T15:00:00Z"_s, u"2024-03-11T14:00:00Z"_s, u"2024-03-18T14:00:00Z"_s};
     // 02:30 does not exist on 2024-03-10 in New York: read with the offset before the change.
     QTest::newRow("New York, a skipped time")
         << u"DTSTART;TZID=America/New_York:20240303T023000"_s << QByteArray("UTC")
@@ -438,8 +438,7 @@ void TestRecurrence::keeps_local_time_across_summer_time()
     QFETCH(QByteArray, machine_zone);
     QFETCH(QStringList, expected);
     const QString feed = calendar({u"SUMMARY:M\r\n"_s + start_line + u"\r\nRRULE:FREQ=WEEKLY;COUNT=3"_s});
-    const QList<CalendarEvent> events
-        = parse_ical_text(feed, sys_days{2024y / January / 1}, QTimeZone(machine_zone));
+    const QList<CalendarEvent> events = parse_ical_text(feed, sys_days{2024y / January / 1}, QTimeZone(machine_zone));
     QStringList starts;
     for (const CalendarEvent& event : events)
         starts << iso(event.start);
@@ -477,7 +476,8 @@ void TestRecurrence::stays_right_until_the_next_fetch()
     for (seconds after{0}; after <= SERIES_HORIZON / 2; after += seconds{37}) {
         const sys_seconds at = NOW + after;
         const QList<CalendarEvent> shown = filter_next_events(parsed, max_slots, at);
-        const QList<CalendarEvent> fresh = filter_next_events(parse_ical_text(feed, at, QTimeZone::utc()), max_slots, at);
+        const QList<CalendarEvent> fresh
+            = filter_next_events(parse_ical_text(feed, at, QTimeZone::utc()), max_slots, at);
         QVERIFY2(describe(shown) == describe(fresh), qPrintable(iso(at)));
     }
 }
@@ -499,8 +499,8 @@ void TestRecurrence::bounds_hostile_series_data()
     // BYSECOND keeps COUNT from being skipped ahead: walked from 1900 until the step bound.
     QTest::newRow("a billion with a BY part from 1900")
         << u"DTSTART:19000101T000000Z\r\nRRULE:FREQ=MINUTELY;BYSECOND=0,30;COUNT=1000000000"_s << QString();
-    QTest::newRow("a date that never comes") << u"DTSTART:19000101T000000Z\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30"_s
-                                             << QString();
+    QTest::newRow("a date that never comes")
+        << u"DTSTART:19000101T000000Z\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30"_s << QString();
     QTest::newRow("weekly since 1900") << u"DTSTART:19000101T090000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH"_s
                                        << u"2024-01-11T09:00:00Z"_s;
 }
@@ -527,14 +527,16 @@ void TestRecurrence::bounds_a_feed_of_many_series()
     // every series still shows its next occurrences.
     QStringList blocks;
     for (int i = 0; i < 5000; ++i)
-        blocks << u"UID:%1\r\nSUMMARY:S%1\r\nDTSTART:19000101T000000Z\r\nDURATION:PT30M\r\nRRULE:FREQ=MINUTELY;INTERVAL=%2"_s
-                      .arg(i)
-                      .arg(1 + i % 7);
+        blocks
+            << u"UID:%1\r\nSUMMARY:S%1\r\nDTSTART:19000101T000000Z\r\nDURATION:PT30M\r\nRRULE:FREQ=MINUTELY;INTERVAL=%2"_s
+                   .arg(i)
+                   .arg(1 + i % 7);
     const QString feed = calendar(blocks);
     QElapsedTimer timer;
     timer.start();
     const QList<CalendarEvent> events = parse_ical_text(feed, NOW, QTimeZone::utc());
-    qInfo("5,000 minutely series: %lld ms, %lld events", static_cast<long long>(timer.elapsed()),
+    qInfo("5,000 minutely series: %lld ms, %lld events",
+          static_cast<long long>(timer.elapsed()),
           static_cast<long long>(events.size()));
     QVERIFY(static_cast<std::size_t>(events.size()) <= 5000 * SERIES_MAX_OCCURRENCES);
     // Each series has its running and next occurrences, the last ones of the feed too.
