@@ -3,14 +3,51 @@
 #include "calendar/recurrence_rule.h"
 
 #include <algorithm>
-#include <optional>
 
 using namespace std::chrono;
 
-namespace {
+SeriesWalk::SeriesWalk(const EventSeries& of,
+                       const std::vector<sys_seconds>& replaced_starts,
+                       sys_seconds at,
+                       IcalTimeResolver& resolver,
+                       long long budget)
+    : series(of)
+    , replaced(replaced_starts)
+    , now(at)
+    , zones(resolver)
+    , steps(budget)
+    , added(of.added.cbegin())
+{
+    if (!series.rule.isEmpty()) {
+        // Occurrences still running at `now` began at most the event's length before it; an hour
+        // earlier for a local clock that is set back after that instant.
+        const seconds lookback = std::max(series.length.longest(), seconds{0});
+        const sys_seconds from_wall
+            = zones.to_wall(now - lookback, series.start_value, series.start_parameters) - hours{1};
+        rule = std::make_unique<RecurrenceRule>(series.rule, series.start_wall, from_wall);
+        if (!rule->error().isEmpty()) {
+            refused = rule->error();
+            rule.reset();
+        } else {
+            from_rule = next_from_rule();
+        }
+    }
+    first = Candidate{{series.start, end_of(series.start_wall, series.start)}, series.start_wall};
+}
 
-// The end of the occurrence that starts at `start`, shown as `wall` in the series' zone.
-sys_seconds end_of(const EventSeries& series, sys_seconds wall, sys_seconds start, IcalTimeResolver& zones)
+SeriesWalk::~SeriesWalk() = default;
+
+const QString& SeriesWalk::error() const
+{
+    return refused;
+}
+
+long long SeriesWalk::steps_left() const
+{
+    return steps;
+}
+
+sys_seconds SeriesWalk::end_of(sys_seconds wall, sys_seconds start)
 {
     const EventLength& length = series.length;
     if (length.nominal.count() == 0)
@@ -18,111 +55,48 @@ sys_seconds end_of(const EventSeries& series, sys_seconds wall, sys_seconds star
     return zones.to_utc(wall + length.nominal, series.start_value, series.start_parameters) + length.exact;
 }
 
-struct Candidate
+std::optional<SeriesWalk::Candidate> SeriesWalk::next_from_rule()
 {
-    Occurrence occurrence;
-    std::optional<sys_seconds> wall; // known for DTSTART and rule occurrences
-};
-
-// The series' occurrences from the rule, in order, until it ends or its steps are spent.
-class RuleStream
-{
-public:
-    RuleStream(const EventSeries& of, sys_seconds from_wall, IcalTimeResolver& resolver, long long budget)
-        : series(of)
-        , zones(resolver)
-        , steps(budget)
-        , rule(of.rule, of.start_wall, from_wall)
-    {
-    }
-
-    const QString& error() const
-    {
-        return rule.error();
-    }
-    long long steps_left() const
-    {
-        return steps;
-    }
-
-    std::optional<Candidate> next()
-    {
-        if (steps <= 0)
-            return std::nullopt;
-        --steps;
-        const std::optional<sys_seconds> wall = rule.next();
-        if (!wall)
-            return std::nullopt;
-        const sys_seconds start = zones.to_utc(*wall, series.start_value, series.start_parameters);
-        if (const auto& until = rule.until()) {
-            const bool after = until->utc ? start > until->wall
-                                          : (until->date_only ? *wall >= until->wall + days{1} : *wall > until->wall);
-            if (after) {
-                steps = 0;
-                return std::nullopt;
-            }
-        }
-        return Candidate{{start, end_of(series, *wall, start, zones)}, wall};
-    }
-
-private:
-    const EventSeries& series;
-    IcalTimeResolver& zones;
-    long long steps;
-    RecurrenceRule rule;
-};
-
-} // namespace
-
-std::vector<Occurrence> expand_series(const EventSeries& series,
-                                      const std::vector<sys_seconds>& replaced,
-                                      sys_seconds now,
-                                      IcalTimeResolver& zones,
-                                      long long& steps,
-                                      QString& error)
-{
-    // Occurrences still running at `now` began at most this long before it.
-    const seconds lookback = std::max(series.length.longest(), seconds{0});
-    std::optional<RuleStream> rule;
-    std::optional<Candidate> from_rule;
-    if (!series.rule.isEmpty()) {
-        // An hour earlier for a local clock that is set back after that instant.
-        const sys_seconds from_wall
-            = zones.to_wall(now - lookback, series.start_value, series.start_parameters) - hours{1};
-        rule.emplace(series, from_wall, zones, steps);
-        if (!rule->error().isEmpty()) {
-            error = rule->error();
+    if (!rule || steps <= 0)
+        return std::nullopt;
+    --steps;
+    const std::optional<sys_seconds> wall = rule->next();
+    if (!wall)
+        return std::nullopt;
+    const sys_seconds start = zones.to_utc(*wall, series.start_value, series.start_parameters);
+    if (const auto& until = rule->until()) {
+        const bool after = until->utc ? start > until->wall
+                                      : (until->date_only ? *wall >= until->wall + days{1} : *wall > until->wall);
+        if (after) {
             rule.reset();
-        } else {
-            from_rule = rule->next();
+            return std::nullopt;
         }
     }
+    return Candidate{{start, end_of(*wall, start)}, wall};
+}
 
-    std::optional<Candidate> first
-        = Candidate{{series.start, end_of(series, series.start_wall, series.start, zones)}, series.start_wall};
-    auto added = series.added.cbegin();
+// The earliest of DTSTART, the rule's next occurrence and the next RDATE.
+std::optional<SeriesWalk::Candidate> SeriesWalk::next_candidate()
+{
+    const bool rdates_left = added != series.added.cend();
+    if (first && (!from_rule || first->occurrence.start <= from_rule->occurrence.start)
+        && (!rdates_left || first->occurrence.start <= added->start)) {
+        return std::exchange(first, std::nullopt);
+    }
+    if (from_rule && (!rdates_left || from_rule->occurrence.start <= added->start))
+        return std::exchange(from_rule, next_from_rule());
+    if (rdates_left)
+        return Candidate{*added++, std::nullopt};
+    return std::nullopt;
+}
 
-    std::vector<Occurrence> kept;
-    std::optional<sys_seconds> last_start;
-    int beyond_horizon = 0;
-    const sys_seconds horizon = now + SERIES_HORIZON;
-    while (true) {
-        // The earliest of DTSTART, the rule's next occurrence and the next RDATE.
-        Candidate candidate;
-        if (first && (!from_rule || first->occurrence.start <= from_rule->occurrence.start)
-            && (added == series.added.cend() || first->occurrence.start <= added->start)) {
-            candidate = *first;
-            first.reset();
-        } else if (from_rule && (added == series.added.cend() || from_rule->occurrence.start <= added->start)) {
-            candidate = *from_rule;
-            from_rule = rule->next();
-        } else if (added != series.added.cend()) {
-            candidate = {*added++, std::nullopt};
-        } else {
-            break;
-        }
-
-        const Occurrence& o = candidate.occurrence;
+std::optional<Occurrence> SeriesWalk::next()
+{
+    while (given < SERIES_MAX_OCCURRENCES) {
+        const std::optional<Candidate> candidate = next_candidate();
+        if (!candidate)
+            return std::nullopt;
+        const Occurrence& o = candidate->occurrence;
         if (last_start && o.start <= *last_start)
             continue; // a time both the rule and an RDATE give is one occurrence
         last_start = o.start;
@@ -130,23 +104,16 @@ std::vector<Occurrence> expand_series(const EventSeries& series,
             || std::binary_search(replaced.cbegin(), replaced.cend(), o.start))
             continue;
         if (!series.excluded_days.empty()) {
-            const sys_seconds wall = candidate.wall
-                                         ? *candidate.wall
+            const sys_seconds wall = candidate->wall
+                                         ? *candidate->wall
                                          : zones.to_wall(o.start, series.start_value, series.start_parameters);
             if (std::binary_search(series.excluded_days.cbegin(), series.excluded_days.cend(), floor<days>(wall)))
                 continue;
         }
         if (o.end <= now)
             continue;
-        kept.push_back(o);
-        // Each of these is not ended at any instant up to the horizon and starts before every
-        // later occurrence, so with SHOWN_STARTS of them no later one can get a line before then.
-        if (o.start >= horizon && o.end > horizon && ++beyond_horizon == SHOWN_STARTS)
-            break;
-        if (kept.size() == SERIES_MAX_OCCURRENCES)
-            break;
+        ++given;
+        return o;
     }
-    if (rule)
-        steps = rule->steps_left();
-    return kept;
+    return std::nullopt;
 }

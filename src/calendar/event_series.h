@@ -7,13 +7,16 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // A display counts down to at most this many distinct start times (the largest
 // countdown_max_items the settings offer).
 inline constexpr int SHOWN_STARTS = 10;
 // A feed's list is complete for every instant up to this long after the parse: every occurrence
-// that any display could show in that time is in it. Longer than the longest fetch interval.
+// that any display could show in that time is in it. Twice the longest fetch interval, so that a
+// list reused for an hour still lasts until the next fetch.
 inline constexpr std::chrono::seconds SERIES_HORIZON = std::chrono::hours{2};
 // Bounds of the memory one series may take, and of the libical steps (about 2.5 microseconds
 // each) one series and a whole feed may take; the series of a feed share what is left equally.
@@ -45,14 +48,49 @@ struct EventSeries
     std::vector<std::chrono::sys_days> excluded_days; // EXDATE dates, sorted
 };
 
-// The occurrences of `series` that a display can show from `now` up to SERIES_HORIZON later, in
-// order of start: those not ended at `now` and not in `replaced` (the starts that overriding
-// blocks name, sorted), up to SHOWN_STARTS that start and end after the horizon, at most
-// SERIES_MAX_OCCURRENCES. A rule libical refuses adds nothing and is named in `error`.
-// `steps` is how many libical steps the series may take, and on return how many it left.
-std::vector<Occurrence> expand_series(const EventSeries& series,
-                                      const std::vector<std::chrono::sys_seconds>& replaced,
-                                      std::chrono::sys_seconds now,
-                                      IcalTimeResolver& zones,
-                                      long long& steps,
-                                      QString& error);
+class RecurrenceRule;
+
+// The occurrences of one series that a display can show from `now` on, in order of start: those
+// not ended at `now`, not excluded and not in `replaced` (the starts that overriding blocks name,
+// sorted), at most SERIES_MAX_OCCURRENCES of them and within `steps` libical steps. A rule
+// libical refuses adds nothing and is named by error().
+class SeriesWalk
+{
+public:
+    SeriesWalk(const EventSeries& series,
+               const std::vector<std::chrono::sys_seconds>& replaced,
+               std::chrono::sys_seconds now,
+               IcalTimeResolver& zones,
+               long long steps);
+    ~SeriesWalk();
+    SeriesWalk(const SeriesWalk&) = delete;
+    SeriesWalk& operator=(const SeriesWalk&) = delete;
+
+    const QString& error() const;
+    std::optional<Occurrence> next();
+    // The steps of the budget given that are still unused.
+    long long steps_left() const;
+
+private:
+    struct Candidate
+    {
+        Occurrence occurrence;
+        std::optional<std::chrono::sys_seconds> wall; // known for DTSTART and rule occurrences
+    };
+    std::optional<Candidate> next_candidate();
+    std::optional<Candidate> next_from_rule();
+    std::chrono::sys_seconds end_of(std::chrono::sys_seconds wall, std::chrono::sys_seconds start);
+
+    const EventSeries& series;
+    const std::vector<std::chrono::sys_seconds>& replaced;
+    std::chrono::sys_seconds now;
+    IcalTimeResolver& zones;
+    long long steps;
+    std::unique_ptr<RecurrenceRule> rule;
+    QString refused;
+    std::optional<Candidate> first; // DTSTART, until taken
+    std::optional<Candidate> from_rule; // the rule's next occurrence
+    std::vector<Occurrence>::const_iterator added; // the next RDATE
+    std::optional<std::chrono::sys_seconds> last_start;
+    std::size_t given = 0;
+};

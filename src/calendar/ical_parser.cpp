@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -507,37 +508,78 @@ void print_block_error(const QString& error)
     print_diagnostic(u"Parse VEVENT error: "_s + error);
 }
 
-// Adds the occurrences of every series, now that every override of the feed is known.
+// Adds the occurrences of every series, now that every override of the feed is known: all those
+// that start before the horizon, and after it those up to the SHOWN_STARTS-th distinct start of
+// an event that starts and ends after the horizon. Those SHOWN_STARTS events have not ended at
+// any instant up to the horizon and start earlier, so no later occurrence can get a line before
+// the horizon, whatever a display's number of lines. The series are walked side by side in
+// order of start, so each takes the few steps of libical that the list needs.
 void expand_all(std::vector<std::pair<EventSeries, qsizetype>>& series,
                 QHash<QString, std::vector<sys_seconds>>& replaced,
                 sys_seconds now,
                 IcalTimeResolver& zones,
                 std::vector<PlacedEvent>& events)
 {
+    const sys_seconds horizon = now + SERIES_HORIZON;
+    const auto counts_after_horizon = [&](const CalendarEvent& e) { return e.start >= horizon && e.end > horizon; };
+    std::set<sys_seconds> later_starts; // the smallest SHOWN_STARTS of them
+    const auto note_later_start = [&](sys_seconds start) {
+        later_starts.insert(start);
+        if (later_starts.size() > SHOWN_STARTS)
+            later_starts.erase(std::prev(later_starts.end()));
+    };
+    for (const PlacedEvent& placed : events) {
+        if (counts_after_horizon(placed.event))
+            note_later_start(placed.event.start);
+    }
+
     for (auto& starts : replaced)
         std::sort(starts.begin(), starts.end());
     const std::vector<sys_seconds> none;
+    struct Walking
+    {
+        std::unique_ptr<SeriesWalk> walk;
+        Occurrence next;
+        qsizetype series;
+    };
+    // A heap of the walks by their next start, ties in block order.
+    const auto later = [&](const Walking& a, const Walking& b) {
+        return a.next.start > b.next.start
+               || (a.next.start == b.next.start && series[a.series].second > series[b.series].second);
+    };
+    std::vector<Walking> walking;
     long long feed_steps = FEED_MAX_STEPS;
     auto left = static_cast<long long>(series.size());
-    for (auto& [one, block] : series) {
-        try {
-            const auto found = one.uid.isEmpty() ? replaced.constEnd() : replaced.constFind(one.uid);
-            const long long share = std::min(SERIES_MAX_STEPS, feed_steps / left--);
-            long long steps = share;
-            QString error;
-            const std::vector<Occurrence> occurrences
-                = expand_series(one, found == replaced.constEnd() ? none : *found, now, zones, steps, error);
-            feed_steps -= share - steps;
-            if (!error.isEmpty())
-                print_block_error(u"RRULE "_s + QString::fromLatin1(one.rule) + u": "_s + error);
-            for (const Occurrence& o : occurrences)
-                events.push_back({CalendarEvent{one.title, o.start, o.end}, block});
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& error) {
-            print_block_error(QString::fromLocal8Bit(error.what()));
+    for (qsizetype i = 0; i < static_cast<qsizetype>(series.size()); ++i) {
+        const EventSeries& one = series[i].first;
+        const auto found = one.uid.isEmpty() ? replaced.constEnd() : replaced.constFind(one.uid);
+        const long long share = std::min(SERIES_MAX_STEPS, feed_steps / left--);
+        auto walk = std::make_unique<SeriesWalk>(one, found == replaced.constEnd() ? none : *found, now, zones, share);
+        if (!walk->error().isEmpty())
+            print_block_error(u"RRULE "_s + QString::fromLatin1(one.rule) + u": "_s + walk->error());
+        const std::optional<Occurrence> next = walk->next();
+        feed_steps -= share - walk->steps_left();
+        if (next)
+            walking.push_back({std::move(walk), *next, i});
+    }
+    std::make_heap(walking.begin(), walking.end(), later);
+    while (!walking.empty()) {
+        std::pop_heap(walking.begin(), walking.end(), later);
+        Walking& current = walking.back();
+        const Occurrence o = current.next;
+        if (later_starts.size() == SHOWN_STARTS && *later_starts.rbegin() < o.start)
+            break;
+        const EventSeries& one = series[current.series].first;
+        const CalendarEvent event{one.title, o.start, o.end};
+        if (counts_after_horizon(event))
+            note_later_start(o.start);
+        events.push_back({event, series[current.series].second});
+        if (const std::optional<Occurrence> next = current.walk->next()) {
+            current.next = *next;
+            std::push_heap(walking.begin(), walking.end(), later);
+        } else {
+            walking.pop_back();
         }
-        one = {}; // its strings are no longer needed
     }
 }
 
