@@ -116,8 +116,18 @@ RecurrenceRule::RecurrenceRule(QByteArrayView text, sys_seconds dtstart_wall, sy
         refused = ical_error_text();
         return;
     }
-    if (use_set_start)
-        icalrecur_iterator_set_start(iterator.get(), to_ical(from_wall));
+    if (use_set_start) {
+        // From the start of the year (of the month) before: libical built without ICU, as for
+        // Windows, then skipped 1999's week 20 of "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO" entered in
+        // mid-May. The occurrences passed on the way cost at most a period of steps.
+        const year_month_day date{floor<days>(from_wall)};
+        const year_month_day back = rule.freq == ICAL_YEARLY_RECURRENCE
+                                        ? year_month_day{date.year() - years{1}, January, day{1}}
+                                        : year_month_day{date.year() / date.month() / 1} - months{1};
+        const sys_seconds restart = sys_days{back};
+        if (restart > dtstart_wall)
+            icalrecur_iterator_set_start(iterator.get(), to_ical(restart));
+    }
 }
 
 RecurrenceRule::~RecurrenceRule() = default;
