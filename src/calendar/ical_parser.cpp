@@ -354,6 +354,18 @@ bool names_date(QStringView parameters)
            && !parameters.contains(u"VALUE=DATE-TIME", Qt::CaseInsensitive);
 }
 
+// The end of an event that starts as `start` reads and lasts `length`, in the start's zone.
+sys_seconds end_after(const TimeReading& start,
+                      const EventLength& length,
+                      QStringView value,
+                      QStringView parameters,
+                      IcalTimeResolver& zones)
+{
+    if (length.nominal.count() == 0)
+        return start.instant + length.exact;
+    return zones.to_utc(start.wall + length.nominal, value, parameters) + length.exact;
+}
+
 // RDATE and EXDATE values into the series; an impossible date gives an error text.
 QString read_series_dates(const SeriesProperties& found, EventSeries& series, IcalTimeResolver& zones)
 {
@@ -361,24 +373,20 @@ QString read_series_dates(const SeriesProperties& found, EventSeries& series, Ic
         if (names_date(property.parameters))
             continue; // whole days are not counted down to
         for (const QStringView value : values_of(property)) {
+            // A date-time, or a period: start/end or start/duration.
             const qsizetype slash = value.indexOf(u'/');
-            const TimeReading start
-                = read_time(u"RDATE", property.parameters, value.first(slash < 0 ? value.size() : slash), true, zones);
+            const QStringView start_value = value.first(slash < 0 ? value.size() : slash);
+            const TimeReading start = read_time(u"RDATE", property.parameters, start_value, true, zones);
             if (start.kind == TimeReading::Kind::Invalid)
                 return start.error;
             if (start.kind != TimeReading::Kind::Instant)
                 continue;
-            Occurrence occurrence{start.instant, start.instant + series.length.exact};
-            if (series.length.nominal.count() != 0)
-                occurrence.end = zones.to_utc(start.wall + series.length.nominal, value, property.parameters)
-                                 + series.length.exact;
+            Occurrence occurrence{start.instant,
+                                  end_after(start, series.length, start_value, property.parameters, zones)};
             if (slash >= 0) {
                 const QStringView rest = value.sliced(slash + 1);
                 if (const std::optional<EventLength> length = read_duration(rest)) {
-                    occurrence.end
-                        = length->nominal.count() == 0
-                              ? start.instant + length->exact
-                              : zones.to_utc(start.wall + length->nominal, value, property.parameters) + length->exact;
+                    occurrence.end = end_after(start, *length, start_value, property.parameters, zones);
                 } else {
                     const TimeReading end = read_time(u"RDATE", property.parameters, rest, false, zones);
                     if (end.kind == TimeReading::Kind::Invalid)
@@ -437,11 +445,7 @@ BlockReading read_block(QStringView block, sys_seconds now, IcalTimeResolver& zo
     } else if (found.duration) {
         if (const std::optional<EventLength> duration = read_duration(found.duration->value)) {
             length = *duration;
-            end = length.nominal.count() == 0 ? start.instant + length.exact
-                                              : zones.to_utc(start.wall + length.nominal,
-                                                             start_property->value.trimmed(),
-                                                             start_property->parameters)
-                                                    + length.exact;
+            end = end_after(start, length, start_property->value.trimmed(), start_property->parameters, zones);
         }
     }
 
