@@ -88,6 +88,10 @@ RecurrenceRule::RecurrenceRule(QByteArrayView text, sys_seconds dtstart_wall, sy
     if (!icaltime_is_null_time(rule.until)) {
         until_value = Until{from_ical(rule.until), icaltime_is_utc(rule.until) != 0, rule.until.is_date != 0};
         rule.until = icaltime_null_time();
+        // Ended long before `from_wall`, whatever the zone (offsets stay within a day): a series
+        // of the past needs no iterator, which costs as much as several steps.
+        if (until_value->wall + days{2} < from_wall)
+            return;
     }
 
     // Walking from a series' first day costs a step per occurrence since then (FREQ=SECONDLY from
