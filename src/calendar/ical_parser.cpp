@@ -560,7 +560,7 @@ void expand_all(std::vector<std::pair<EventSeries, qsizetype>>& series,
         const long long share = std::min(SERIES_MAX_STEPS, feed_steps / left--);
         auto walk = std::make_unique<SeriesWalk>(one, found == replaced.constEnd() ? none : *found, now, zones, share);
         if (!walk->error().isEmpty())
-            print_block_error(u"RRULE "_s + QString::fromLatin1(one.rule) + u": "_s + walk->error());
+            print_block_error(u"RRULE "_s + QString::fromLatin1(one.rule.left(80)) + u": "_s + walk->error());
         const std::optional<Occurrence> next = walk->next();
         feed_steps -= share - walk->steps_left();
         if (next)
