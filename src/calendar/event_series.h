@@ -20,10 +20,12 @@ inline constexpr int SHOWN_STARTS = 10;
 inline constexpr std::chrono::seconds SERIES_HORIZON = std::chrono::hours{2};
 // Bounds of the memory one series may take, and of the libical steps (about 2.5 microseconds
 // each) one series and a whole feed may take; the series of a feed share what is left equally.
-// A minutely series of hour-long meetings fits all of them over the whole horizon, 5,000 at once.
+// A feed's steps take about 2.5 s at most on Debian's libical. A minutely series of hour-long
+// meetings fits all of these bounds over the whole horizon, and so do 5,000 series every five
+// minutes.
 inline constexpr std::size_t SERIES_MAX_OCCURRENCES = 200;
 inline constexpr long long SERIES_MAX_STEPS = 50'000;
-inline constexpr long long FEED_MAX_STEPS = 2'000'000;
+inline constexpr long long FEED_MAX_STEPS = 1'000'000;
 
 struct Occurrence
 {
