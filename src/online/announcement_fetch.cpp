@@ -84,13 +84,14 @@ void fetch_announcements_in_background(BackgroundTasks& tasks,
     // Made here and read only on this thread; the task merely carries it.
     QPointer<QObject> guard(receiver);
     // No service configured (the default build): no thread, no request, no name lookup.
-    const bool started = check_web_url(url).isEmpty() && tasks.start([url, policy, guard, done](const BackgroundTasks::Task& task) mutable {
-        std::optional<ordered_json> list = fetch_announcements(url, task.cancel(), policy);
-        task.post([guard = std::move(guard), done = std::move(done), list = std::move(list)] {
-            if (guard)
-                done(list);
-        });
-    });
+    const bool started = check_web_url(url).isEmpty()
+                         && tasks.start([url, policy, guard, done](const BackgroundTasks::Task& task) mutable {
+                                std::optional<ordered_json> list = fetch_announcements(url, task.cancel(), policy);
+                                task.post([guard = std::move(guard), done = std::move(done), list = std::move(list)] {
+                                    if (guard)
+                                        done(list);
+                                });
+                            });
     if (!started)
         QMetaObject::invokeMethod(
             receiver, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);

@@ -51,7 +51,6 @@ QString size_text(qint64 bytes)
     return bytes % 1024 == 0 ? QStringLiteral("%1 KiB").arg(bytes / 1024) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
-
 QString duration_text(int ms)
 {
     return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
@@ -202,7 +201,8 @@ send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, co
     bool header_complete = false;
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&sent] { sent = true; });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&header_complete] { header_complete = true; });
+    QObject::connect(
+        reply.get(), &QNetworkReply::metaDataChanged, &loop, [&header_complete] { header_complete = true; });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&reader] { reader.read_available(); });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer poll;

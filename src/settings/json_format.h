@@ -27,8 +27,7 @@ std::string format_settings_json(const nlohmann::ordered_json& value);
 // Why the settings file cannot hold `value` so that it reads back: nested deeper than
 // MAX_JSON_NESTING or laid out larger than `max_bytes`. Empty when it can. Measured without
 // writing anything, so a value that would lay out to gigabytes costs no memory.
-std::string settings_file_refusal(const nlohmann::ordered_json& value,
-                                  std::size_t max_bytes = MAX_SETTINGS_FILE_BYTES);
+std::string settings_file_refusal(const nlohmann::ordered_json& value, std::size_t max_bytes = MAX_SETTINGS_FILE_BYTES);
 
 // Deepest nesting of lists and objects in `value` (a scalar 0, `[]` 1). Walked without recursion,
 // so any value can be measured.

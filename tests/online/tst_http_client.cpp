@@ -349,40 +349,40 @@ void TestHttpClient::transport_faults_data()
 
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     const QByteArray closed = "Connection closed";
-    QTest::newRow("chunked") << chunked + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n" << 0 << QString()
-                             << QByteArray("hello world") << false;
-    QTest::newRow("chunked with trailers") << chunked + "5\r\nhello\r\n0\r\nX-Checksum: 1\r\nX-More: 2\r\n\r\n" << 0
-                                           << QString() << QByteArray("hello") << false;
-    QTest::newRow("chunk extension") << chunked + "5;name=value\r\nhello\r\n0\r\n\r\n" << 0 << QString()
-                                     << QByteArray("hello") << false;
+    QTest::newRow("chunked") << chunked + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
+                             << 0 << QString() << QByteArray("hello world") << false;
+    QTest::newRow("chunked with trailers") << chunked + "5\r\nhello\r\n0\r\nX-Checksum: 1\r\nX-More: 2\r\n\r\n"
+                                           << 0 << QString() << QByteArray("hello") << false;
+    QTest::newRow("chunk extension") << chunked + "5;name=value\r\nhello\r\n0\r\n\r\n"
+                                     << 0 << QString() << QByteArray("hello") << false;
     // Trickled, so that the close comes after the data: when both arrive together Qt 6.4 now and
     // then takes the cut body as complete.
-    QTest::newRow("close inside a chunk") << chunked + "5\r\nhello\r\n10\r\n wor" << 1 << QString(closed)
-                                          << QByteArray() << false;
+    QTest::newRow("close inside a chunk")
+        << chunked + "5\r\nhello\r\n10\r\n wor" << 1 << QString(closed) << QByteArray() << false;
     QTest::newRow("close after a chunk") << chunked + "5\r\nhello\r\n" << 1 << QString(closed) << QByteArray() << false;
-    QTest::newRow("close before the last chunk")
-        << chunked + "5\r\nhello\r\n6\r\n world\r\n" << 1 << QString(closed) << QByteArray() << false;
+    QTest::newRow("close before the last chunk") << chunked + "5\r\nhello\r\n6\r\n world\r\n"
+                                                 << 1 << QString(closed) << QByteArray() << false;
     QTest::newRow("length longer than the body")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\nhello") << 0
-        << QString(closed) << QByteArray() << false;
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\nhello") << 0 << QString(closed)
+        << QByteArray() << false;
     QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") << 0 << QString(closed) << QByteArray() << false;
-    QTest::newRow("chunk size not hex") << chunked + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n" << 0
-                                        << QString("Malformed chunk") << QByteArray() << true;
-    QTest::newRow("chunk size negative") << chunked + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n" << 0
-                                         << QString("Malformed chunk") << QByteArray() << true;
+    QTest::newRow("chunk size not hex") << chunked + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n"
+                                        << 0 << QString("Malformed chunk") << QByteArray() << true;
+    QTest::newRow("chunk size negative") << chunked + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n"
+                                         << 0 << QString("Malformed chunk") << QByteArray() << true;
     QTest::newRow("chunk size past 64 bits") << chunked + "5\r\nhello\r\nfffffffffffffffffff\r\n world\r\n0\r\n\r\n"
                                              << 0 << QString("Malformed chunk") << QByteArray() << true;
     // Qt drops a header block past its limits and would read the rest without framing.
     const QString refused("Reply header block refused: more than 100 fields, a field over 8 KiB, or a malformed line");
     QTest::newRow("header block of 1 MiB")
-        << QByteArray("HTTP/1.1 200 OK\r\nX-Big: ") + QByteArray(1 << 20, 'a') + "\r\nContent-Length: 5\r\n\r\nhello" << 0
-        << refused << QByteArray() << false;
-    QTest::newRow("header block of 101 fields, chunked")
-        << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray("X-A: b\r\n").repeated(100) + "Transfer-Encoding: chunked\r\n\r\n"
-               + "5\r\nhello\r\n0\r\n\r\n"
+        << QByteArray("HTTP/1.1 200 OK\r\nX-Big: ") + QByteArray(1 << 20, 'a') + "\r\nContent-Length: 5\r\n\r\nhello"
         << 0 << refused << QByteArray() << false;
-    QTest::newRow("no header block, no body") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << QString() << QByteArray()
-                                              << false;
+    QTest::newRow("header block of 101 fields, chunked")
+        << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray("X-A: b\r\n").repeated(100)
+               + "Transfer-Encoding: chunked\r\n\r\n" + "5\r\nhello\r\n0\r\n\r\n"
+        << 0 << refused << QByteArray() << false;
+    QTest::newRow("no header block, no body")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << QString() << QByteArray() << false;
     QTest::newRow("header block slower than the wait")
         << QByteArray("HTTP/1.1 200 OK\r\nX-Slow: abcdefghijklmnopqrstuvwxyz\r\nContent-Length: 0\r\n\r\n") << 20
         << QString("No complete reply header within 400 ms") << QByteArray() << false;

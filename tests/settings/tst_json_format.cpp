@@ -331,7 +331,8 @@ void TestJsonFormat::counted_size_is_the_written_size_data()
     QTest::newRow("two-, three- and four-byte characters") << ordered_json{{"s", "\u00e9\u65e5\U0001F600"}};
     QTest::newRow("escapes in keys") << ordered_json{{"\u65e5\n", 1}};
     for (const auto& [name, bad] : invalid_utf8())
-        QTest::addRow("%s in a text", name) << ordered_json{{"s", bad.toStdString()}, {bad.toStdString(), bad.toStdString()}};
+        QTest::addRow("%s in a text", name)
+            << ordered_json{{"s", bad.toStdString()}, {bad.toStdString(), bad.toStdString()}};
     QTest::newRow("fractions") << ordered_json::parse(R"({"a": [0.1, -2.5e-7, 1e300, 100.0, 1e16, 123456789.125]})");
     QTest::newRow("not finite") << ordered_json{{"n", std::nan("")}, {"i", std::numeric_limits<double>::infinity()}};
     QTest::newRow("integers") << ordered_json::parse(R"({"a": [0, -1, 18446744073709551615, -9223372036854775808]})");

@@ -89,7 +89,9 @@ QStringList broken_files(const QString& settings_path)
 {
     const QFileInfo info(settings_path);
     return QDir(info.absolutePath())
-        .entryList({info.fileName() + QStringLiteral(".broken-*")}, QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
+        .entryList({info.fileName() + QStringLiteral(".broken-*")},
+                   QDir::AllEntries | QDir::Hidden | QDir::System,
+                   QDir::Name);
 }
 
 ordered_json ten_displays(const ordered_json& record)
