@@ -12,9 +12,9 @@
 // above that, and low enough that the settings dialog builds and lays out its box within a
 // frame or two, whatever the reply.
 // Entries kept of a reply (the newest, last received), and shown and counted of a stored list.
-inline constexpr int MAX_ANNOUNCEMENTS = 50;
+inline constexpr int MAX_ANNOUNCEMENTS = 10;
 // Characters of a message shown; a longer one is cut there and ends in "…".
-inline constexpr qsizetype MAX_SHOWN_MESSAGE_CHARS = 2000;
+inline constexpr qsizetype MAX_SHOWN_MESSAGE_CHARS = 500;
 
 // What the program reads from one entry of `announcements`. The entry itself stays in the
 // settings exactly as received; this is only the view that the box and the badge use.
