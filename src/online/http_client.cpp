@@ -46,9 +46,7 @@ int timer_ms(std::chrono::milliseconds duration)
 
 QString size_text(qint64 bytes)
 {
-    if (bytes % MIB == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / MIB);
-    return bytes % 1024 == 0 ? QStringLiteral("%1 KiB").arg(bytes / 1024) : QStringLiteral("%1 bytes").arg(bytes);
+    return bytes % MIB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MIB) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 QString duration_text(int ms)
