@@ -93,7 +93,7 @@ bool send_usage_event(const UsageEventService& service,
     if (!usage_events_enabled(service))
         return false;
     // Read only: the program's start already wrote the file, and an event may not move a file
-    // that went missing or bad meanwhile aside, nor write defaults over it. Such an event is not sent.
+    // that went missing or bad meanwhile aside, nor write defaults over it. Then none is sent.
     const std::optional<AppSettings> settings = read_settings(settings_path);
     if (!settings)
         return false;

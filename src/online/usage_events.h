@@ -24,8 +24,9 @@ struct UsageEventService
 // Events are sent only with the switch on and both the measurement id and the secret set.
 bool usage_events_enabled(const UsageEventService& service);
 
-// The event body: client id (a fresh one when the settings hold none), app version, and a few settings of display "0",
-// in this member order, with the texts and numbers the collection service is given.
+// The event body: client id (a fresh one when the settings hold none), app version, and a few
+// settings of display "0", in this member order, with the texts and numbers the collection
+// service is given.
 nlohmann::ordered_json
 usage_event_body(const AppSettings& settings, const QString& event_name, const QString& app_version);
 

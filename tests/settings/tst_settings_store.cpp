@@ -699,8 +699,8 @@ void TestSettingsStore::odd_files_are_unreadable_data()
     QTest::newRow("symlink to a settings file") << "link" << true;
     QTest::newRow("file at the size limit") << "at-limit" << true;
     QTest::newRow("file one byte past it") << "past-limit" << false;
-    QTest::newRow("sparse file of 1 GiB") << "huge" << false;
 #ifndef Q_OS_WIN
+    QTest::newRow("sparse file of 1 GiB") << "huge" << false;
     QTest::newRow("symlink to /dev/zero") << "/dev/zero" << false;
     QTest::newRow("symlink to /dev/urandom") << "/dev/urandom" << false;
     QTest::newRow("FIFO") << "fifo" << false;
