@@ -146,6 +146,8 @@ void ClockManager::create_window(const QString& display_key, QScreen* screen)
     // corner is recomputed from the screen's new work area, the text stays as it is.
     connect(screen, &QScreen::geometryChanged, window, &ClockWindow::move_to_position);
     connect(screen, &QScreen::availableGeometryChanged, window, &ClockWindow::move_to_position);
+    // A dock that appears, goes or moves changes the work area without telling the screen.
+    connect(&work_areas, &DesktopWorkAreas::changed, window, &ClockWindow::move_to_position);
 }
 
 // Every tick is a single shot aimed just past the system clock's next whole second, so the
@@ -307,6 +309,11 @@ BackgroundTasks& ClockManager::background_tasks()
 const AppSettings& ClockManager::live_settings() const
 {
     return settings;
+}
+
+QRect ClockManager::work_area(const QScreen& screen)
+{
+    return work_areas.work_area(screen);
 }
 
 const EventsByMonitor& ClockManager::latest_events() const

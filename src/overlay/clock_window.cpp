@@ -187,7 +187,7 @@ bool ClockWindow::move_to_position()
     const long long mx = read_or_default(read_whole_number, ms, keys::MARGIN_X);
     const long long my = read_or_default(read_whole_number, ms, keys::MARGIN_Y);
     const QString position = read_text(value_or_default(ms, keys::POSITION));
-    const QRect area = target_screen->availableGeometry();
+    const QRect area = manager.work_area(*target_screen);
     const long long left = area.x() + mx;
     const long long right = static_cast<long long>(area.x()) + area.width() - width() - mx;
     const long long top = area.y() + my;
