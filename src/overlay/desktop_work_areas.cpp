@@ -14,8 +14,7 @@ QRect device_rect(const QScreen& screen)
 {
     const QRect logical = screen.geometry();
     const qreal ratio = screen.devicePixelRatio();
-    return QRect(logical.topLeft(),
-                 QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+    return QRect(logical.topLeft(), QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
 }
 
 QRect logical_rect(const QRect& device, const QScreen& screen)

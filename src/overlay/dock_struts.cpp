@@ -24,8 +24,9 @@ QList<Strip> strips_of(const DockStrut& s, QSize root)
     if (s.left > 0)
         strips.append({Edge::left, QRect(QPoint(0, s.left_start_y), QPoint(s.left - 1, s.left_end_y))});
     if (s.right > 0)
-        strips.append({Edge::right,
-                       QRect(QPoint(root.width() - s.right, s.right_start_y), QPoint(root.width() - 1, s.right_end_y))});
+        strips.append(
+            {Edge::right,
+             QRect(QPoint(root.width() - s.right, s.right_start_y), QPoint(root.width() - 1, s.right_end_y))});
     if (s.top > 0)
         strips.append({Edge::top, QRect(QPoint(s.top_start_x, 0), QPoint(s.top_end_x, s.top - 1))});
     if (s.bottom > 0)

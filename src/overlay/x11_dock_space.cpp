@@ -140,7 +140,8 @@ std::optional<DockSpace> read_dock_space()
     if (at + 4 > areas.size())
         at = 0;
     if (at + 4 <= areas.size())
-        space.desktop_work_area = QRect(as_int(areas[at]), as_int(areas[at + 1]), as_int(areas[at + 2]), as_int(areas[at + 3]));
+        space.desktop_work_area
+            = QRect(as_int(areas[at]), as_int(areas[at + 1]), as_int(areas[at + 2]), as_int(areas[at + 3]));
 
     std::vector<Client> asked;
     for (const std::uint32_t window : clients) {
