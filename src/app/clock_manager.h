@@ -76,6 +76,7 @@ private:
     // Closes the windows and creates them anew for the current screens and the live settings.
     void rebuild_windows();
     void on_settings_closed(int result);
+    void keep_dialog_above_panels();
     void quit_program();
     void start_ticks();
 
