@@ -164,11 +164,11 @@ void ClockManager::create_window(const QString& display_key, QScreen* screen)
     window->show();
     windows.append(window);
     // A new resolution, or a panel that appears or moves, leaves the window where it was; the
-    // corner is recomputed from the screen's new work area, the text stays as it is.
-    connect(screen, &QScreen::geometryChanged, window, &ClockWindow::move_to_position);
-    connect(screen, &QScreen::availableGeometryChanged, window, &ClockWindow::move_to_position);
+    // panel is fitted and placed anew in the screen's new work area, the text stays as it is.
+    connect(screen, &QScreen::geometryChanged, window, &ClockWindow::follow_work_area);
+    connect(screen, &QScreen::availableGeometryChanged, window, &ClockWindow::follow_work_area);
     // A dock that appears, goes or moves changes the work area without telling the screen.
-    connect(&work_areas, &DesktopWorkAreas::changed, window, &ClockWindow::move_to_position);
+    connect(&work_areas, &DesktopWorkAreas::changed, window, &ClockWindow::follow_work_area);
 }
 
 // Every tick is a single shot aimed just past the system clock's next whole second, so the
