@@ -92,7 +92,10 @@ void elide(const WideLine& wide, const QStringList& titles)
 {
     const QTextLine line = wide.block.layout()->lineAt(wide.line);
     const int start = line.textStart();
-    const int end = start + line.textLength();
+    int end = start + line.textLength();
+    // The line break that ends the line stays, and with it the lines below.
+    if (end > start && wide.block.text().at(end - 1) == QChar::LineSeparator)
+        --end;
     const QString text = wide.block.text().mid(start, end - start);
     for (const QString& title : titles) {
         const int at = title.isEmpty() ? -1 : static_cast<int>(text.indexOf(title));

@@ -19,12 +19,16 @@ const QString LONG_TITLE
 
 // The text as the panel shows it: three clocks and, when `countdown` is not "off", the
 // countdown lines of three events above ("top") or below ("bottom") them.
-QString composed(const QString& countdown, const QString& first_title, const QString& label = QStringLiteral("東京"))
+QString composed(const QString& countdown,
+                 const QString& first_title,
+                 const QString& label = QStringLiteral("東京"),
+                 int font_size = 20)
 {
     MonitorSettings settings = defaults_with({{"clocks",
                                                {{{"label", label.toStdString()}, {"timezone", "Asia/Tokyo"}},
                                                 {{"label", "NY"}, {"timezone", "America/New_York"}},
                                                 {{"label", "UTC"}, {"timezone", "UTC"}}}},
+                                              {"font_size", font_size},
                                               {"enable_countdown", countdown != QLatin1String("off")},
                                               {"countdown_position", countdown.toStdString()}});
     const QList<CalendarEvent> events{CalendarEvent{first_title, NOW + 1h, NOW + 2h},
@@ -74,17 +78,23 @@ void TestPanelFit::wide_lines_are_elided_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("kept_start"); // of the elided line
     QTest::addColumn<QString>("kept_end");
+    QTest::addColumn<int>("font_size");
+    QTest::addColumn<int>("room_width");
+    const QString rest = QStringLiteral("」まで あと 01:00:00");
     QTest::newRow("a long title, countdown below") << "bottom"
                                                    << "東京"
-                                                   << "次の「四半期"
-                                                   << "」まで あと 01:00:00";
+                                                   << "次の「四半期" << rest << 20 << 300;
     QTest::newRow("a long title, countdown above") << "top"
                                                    << "東京"
-                                                   << "次の「四半期"
-                                                   << "」まで あと 01:00:00";
-    // A line without a title gives way at its end.
+                                                   << "次の「四半期" << rest << 20 << 300;
+    // A line without a title gives way at its end; the lines below it stay.
     QTest::newRow("a long clock label") << "off" << LONG_TITLE << "四半期"
-                                        << "…";
+                                        << "…" << 20 << 300;
+    // Only a little too wide: the cut comes right before the line break.
+    QTest::newRow("a long clock label in big type")
+        << "off" << QStringLiteral("とても長いラベルの時計、小さいモニターの幅を超えるほど長いラベルのテキスト")
+        << "とても長い"
+        << "…" << 40 << 954;
 }
 
 void TestPanelFit::wide_lines_are_elided()
@@ -93,10 +103,12 @@ void TestPanelFit::wide_lines_are_elided()
     QFETCH(QString, label);
     QFETCH(QString, kept_start);
     QFETCH(QString, kept_end);
-    const QString html = composed(countdown, LONG_TITLE, label);
+    QFETCH(int, font_size);
+    QFETCH(int, room_width);
+    const QString html = composed(countdown, LONG_TITLE, label, font_size);
     const QSizeF natural = rich_text_size(html, panel_font());
-    const QSize room(300, qCeil(natural.height()) + 1);
-    QVERIFY2(natural.width() > 500, "the long line must not fit to begin with");
+    const QSize room(room_width, qCeil(natural.height()) + 1);
+    QVERIFY2(natural.width() > room_width + 20, qPrintable(QString::number(natural.width())));
 
     const QString fitted
         = fit_rich_text(html, panel_font(), room, {LONG_TITLE, QStringLiteral("昼食")}, countdown == "top");
