@@ -150,7 +150,9 @@ void ClockWindow::update_time()
         QSize hint = label->sizeHint();
         if (limit.isValid() && (hint.width() > limit.width() || hint.height() > limit.height()))
             hint = show_fitted(text.html, hint, limit);
-        const QSize size = QSize(std::max(hint.width(), 160), std::max(hint.height(), 40)).boundedTo(limit);
+        QSize size(std::max(hint.width(), 160), std::max(hint.height(), 40));
+        if (limit.isValid())
+            size = size.boundedTo(limit);
         const bool resized = size != this->size() || size != label->size();
         label->resize(size);
         resize(size);

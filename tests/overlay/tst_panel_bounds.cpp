@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void long_text_stays_inside_the_work_area_data();
     void long_text_stays_inside_the_work_area();
+    void margins_wider_than_the_area_leave_the_panel_whole();
 };
 
 void TestPanelBounds::initTestCase()
@@ -98,6 +99,18 @@ void TestPanelBounds::long_text_stays_inside_the_work_area()
     // Wide lines are elided; in the tall text they are the countdown lines, which go first.
     if (!tall)
         QVERIFY(window.text_label()->text().contains(QStringLiteral("…")));
+}
+
+void TestPanelBounds::margins_wider_than_the_area_leave_the_panel_whole()
+{
+    // There is no room between the margins to fit into: the panel keeps its size and sits at its
+    // margin, partly off the screen.
+    FakeClockHost host;
+    host.settings["monitors"]["1"] = {{"position", "top-left"}, {"margin_x", 2000}, {"margin_y", 10}};
+    QScreen* target = QGuiApplication::screens()[1];
+    ClockWindow window("1", target, host);
+    QCOMPARE(window.size(), window.text_label()->sizeHint().expandedTo(QSize(160, 40)));
+    QCOMPARE(window.pos(), target->availableGeometry().topLeft() + QPoint(2000, 10));
 }
 
 QTEST_MAIN(TestPanelBounds)
