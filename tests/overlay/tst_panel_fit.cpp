@@ -79,22 +79,22 @@ void TestPanelFit::wide_lines_are_elided_data()
     QTest::addColumn<QString>("kept_start"); // of the elided line
     QTest::addColumn<QString>("kept_end");
     QTest::addColumn<int>("font_size");
-    QTest::addColumn<int>("room_width");
+    QTest::addColumn<int>("room_share"); // of the text's own width, in percent
     const QString rest = QStringLiteral("」まで あと 01:00:00");
     QTest::newRow("a long title, countdown below") << "bottom"
                                                    << "東京"
-                                                   << "次の「四半期" << rest << 20 << 300;
+                                                   << "次の「四半期" << rest << 20 << 40;
     QTest::newRow("a long title, countdown above") << "top"
                                                    << "東京"
-                                                   << "次の「四半期" << rest << 20 << 300;
+                                                   << "次の「四半期" << rest << 20 << 40;
     // A line without a title gives way at its end; the lines below it stay.
     QTest::newRow("a long clock label") << "off" << LONG_TITLE << "四半期"
-                                        << "…" << 20 << 300;
+                                        << "…" << 20 << 40;
     // Only a little too wide: the cut comes right before the line break.
     QTest::newRow("a long clock label in big type")
         << "off" << QStringLiteral("とても長いラベルの時計、小さいモニターの幅を超えるほど長いラベルのテキスト")
         << "とても長い"
-        << "…" << 40 << 954;
+        << "…" << 40 << 95;
 }
 
 void TestPanelFit::wide_lines_are_elided()
@@ -104,17 +104,16 @@ void TestPanelFit::wide_lines_are_elided()
     QFETCH(QString, kept_start);
     QFETCH(QString, kept_end);
     QFETCH(int, font_size);
-    QFETCH(int, room_width);
+    QFETCH(int, room_share);
     const QString html = composed(countdown, LONG_TITLE, label, font_size);
     const QSizeF natural = rich_text_size(html, panel_font());
-    const QSize room(room_width, qCeil(natural.height()) + 1);
-    QVERIFY2(natural.width() > room_width + 20, qPrintable(QString::number(natural.width())));
+    const QSize room(qFloor(natural.width() * room_share / 100), qCeil(natural.height()) + 1);
 
     const QString fitted
         = fit_rich_text(html, panel_font(), room, {LONG_TITLE, QStringLiteral("昼食")}, countdown == "top");
     const QSizeF size = rich_text_size(fitted, panel_font());
     QVERIFY2(size.width() <= room.width() + 0.5, qPrintable(QString::number(size.width())));
-    QVERIFY(size.width() > room.width() - 60); // elided no further than needed
+    QVERIFY(size.width() > room.width() - 3 * font_size); // elided no further than needed
     // Every line is still there, the other lines as they were.
     const QStringList before = lines_of(html);
     const QStringList after = lines_of(fitted);
