@@ -67,8 +67,9 @@ void TestPanelBounds::long_text_stays_inside_the_work_area()
                                                     {"clocks", clocks},
                                                     {"enable_countdown", true}};
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    // Latin text: its width does not hang on the CJK fonts at hand (wine has none).
     const QString title
-        = QStringLiteral("来期の計画と予算についての全社ミーティング、資料の確認と質疑応答を含む長い会議").repeated(2);
+        = QStringLiteral("Planning and budget meeting of all teams, with questions and answers. ").repeated(4);
     host.events[key] = {CalendarEvent{title, now + 1h, now + 2h},
                         CalendarEvent{title + QStringLiteral("の続き"), now + 3h, now + 4h},
                         CalendarEvent{QStringLiteral("昼食"), now + 5h, now + 6h}};

@@ -14,8 +14,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::chrono::sys_seconds NOW{std::chrono::sys_days{std::chrono::year{2026} / 3 / 4} + 9h};
+// Latin text, so that its width does not hang on the CJK fonts at hand (wine has none).
 const QString LONG_TITLE
-    = QStringLiteral("四半期の全社ミーティングと来期の計画についての長い打ち合わせ、資料の確認を含む");
+    = QStringLiteral("Quarterly all-hands meeting on next year's plans, with a review of the papers");
 
 // The text as the panel shows it: three clocks and, when `countdown` is not "off", the
 // countdown lines of three events above ("top") or below ("bottom") them.
@@ -83,17 +84,16 @@ void TestPanelFit::wide_lines_are_elided_data()
     const QString rest = QStringLiteral("」まで あと 01:00:00");
     QTest::newRow("a long title, countdown below") << "bottom"
                                                    << "東京"
-                                                   << "次の「四半期" << rest << 20 << 40;
+                                                   << "次の「Quarterly" << rest << 20 << 40;
     QTest::newRow("a long title, countdown above") << "top"
                                                    << "東京"
-                                                   << "次の「四半期" << rest << 20 << 40;
+                                                   << "次の「Quarterly" << rest << 20 << 40;
     // A line without a title gives way at its end; the lines below it stay.
-    QTest::newRow("a long clock label") << "off" << LONG_TITLE << "四半期"
+    QTest::newRow("a long clock label") << "off" << LONG_TITLE << "Quarterly"
                                         << "…" << 20 << 40;
     // Only a little too wide: the cut comes right before the line break.
     QTest::newRow("a long clock label in big type")
-        << "off" << QStringLiteral("とても長いラベルの時計、小さいモニターの幅を超えるほど長いラベルのテキスト")
-        << "とても長い"
+        << "off" << QStringLiteral("A clock label so long that it runs past a small monitor's width") << "A clock"
         << "…" << 40 << 95;
 }
 
