@@ -140,7 +140,10 @@ void SettingsDialog::init_ui()
     connect(target_disp_combo, &QComboBox::currentIndexChanged, this, &SettingsDialog::on_target_disp_changed);
     tabs->addTab(display_tab, QStringLiteral("🎨 表示・外観 (画面別)"));
 
-    auto* links = new QLabel(link_line_html(configured_maker_links()));
+    const QString link_line = link_line_html(configured_maker_links());
+    auto* links = new QLabel(link_line);
+    // A build without link targets has no line to show.
+    links->setVisible(!link_line.isEmpty());
     links->setTextFormat(Qt::RichText);
     links->setAlignment(Qt::AlignCenter);
     links->setStyleSheet(QStringLiteral("font-size: 12px; color: #4b5563;"));

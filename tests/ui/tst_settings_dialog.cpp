@@ -7,6 +7,7 @@
 #include "support/monitor_settings.h"
 #include "ui/clock_row.h"
 #include "ui/general_tab.h"
+#include "ui/maker_links.h"
 #include "ui/monitor_config_widget.h"
 #include "ui/settings_dialog.h"
 
@@ -118,16 +119,19 @@ void TestSettingsDialog::frame()
     QCOMPARE(dialog.general_tab()->h_text_opacity_lbl->text(), QStringLiteral("50%"));
     QCOMPARE(dialog.display_panels().first()->font_size_spin->value(), 40);
 
-    bool found = false;
+    // The link line shows the links the build was configured with; the default build has none,
+    // and no line.
+    const QString link_line = link_line_html(configured_maker_links());
+    int shown = 0;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->text().contains(QStringLiteral("お問い合わせ"))) {
-            found = true;
-            QVERIFY(label->openExternalLinks());
-            QCOMPARE(label->alignment(), Qt::AlignCenter);
-            QVERIFY(label->text().contains(QStringLiteral("mailto:")));
-        }
+        if (!label->isVisibleTo(&dialog) || !label->text().contains(QStringLiteral("公式HP")))
+            continue;
+        ++shown;
+        QCOMPARE(label->text(), link_line);
+        QVERIFY(label->openExternalLinks());
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
     }
-    QVERIFY(found);
+    QCOMPARE(shown, link_line.contains(QStringLiteral("公式HP")) ? 1 : 0);
 }
 
 void TestSettingsDialog::opens_on_tab_data()

@@ -76,6 +76,17 @@ for plugin in "${PLUGINS[@]}"; do
     cp "$qt/plugins/$plugin" "$deploy/$plugin"
 done
 
+# Qt's own dialogs and menus in Japanese, from the translations folder beside the program. The
+# MinGW Qt archive carries no .qm files; Debian's are of the same Qt version (6.4.2).
+mkdir -p "$deploy/translations"
+for source in "$qt/translations/qtbase_ja.qm" /usr/share/qt6/translations/qtbase_ja.qm; do
+    if [ -f "$source" ]; then
+        cp "$source" "$deploy/translations/qtbase_ja.qm"
+        break
+    fi
+done
+[ -f "$deploy/translations/qtbase_ja.qm" ] || { echo "qtbase_ja.qm not found (qt6-translations-l10n)" >&2; exit 1; }
+
 find_runtime_dll() { # name as imported (any case) -> path in Qt's or libical's bin or the MinGW runtime
     local dir
     for dir in "$qt/bin" "$libical/bin" "${MINGW_RUNTIME_DIRS[@]}"; do
