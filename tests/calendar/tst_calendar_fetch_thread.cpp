@@ -1,5 +1,7 @@
 #include "calendar/calendar_fetch_thread.h"
+#include "calendar/feed_address.h"
 #include "online/tls_backend.h"
+#include "support/list_fields.h"
 #include "support/loopback_http_server.h"
 #include "support/stdout_capture.h"
 
@@ -84,10 +86,7 @@ AppSettings settings_for(const LoopbackHttpServer& server, const QString& json)
 
 QStringList titles(const QList<CalendarEvent>& events)
 {
-    QStringList result;
-    for (const CalendarEvent& event : events)
-        result.append(event.title);
-    return result;
+    return fields_of(events, &CalendarEvent::title);
 }
 
 // Receives the worker's results on the test thread, queued as the manager receives them.
@@ -304,7 +303,7 @@ void TestCalendarFetchThread::first_pass_data()
         << QStringList{QString::fromUtf8("caf\uFFFD\uFFFD!")} << QStringList{"/bad-utf8"} << no_line << 0;
     QTest::newRow("silent server times out")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/hang"}}})" << QStringList{}
-        << QStringList{"/hang"} << QStringLiteral("Timed out: no data for 1 s") << 0;
+        << QStringList{"/hang"} << QStringLiteral("No complete reply header within 1 s") << 0;
     QTest::newRow("endless body stops at the size limit")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/endless"}}})" << QStringList{}
         << QStringList{"/endless"} << QStringLiteral("Reply larger than the size limit of 262144 bytes") << 0;
