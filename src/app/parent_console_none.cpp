@@ -5,6 +5,8 @@
 #include "app/parent_console.h"
 
 // A program started from a terminal has that terminal as its standard output already.
-void attach_parent_console() {}
+void attach_parent_console()
+{
+}
 
 #endif
