@@ -65,16 +65,17 @@ if(WIN32)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     endif()
-    # The installer's own version resource, as Explorer's properties and SmartScreen show it.
+    # The installer's own version resource, as Explorer's properties and SmartScreen show it, with
+    # the names of the program's (cmake/windows_resources.cmake).
     string(APPEND CPACK_NSIS_DEFINES "
   VIProductVersion ${PROJECT_VERSION}.0
   VIFileVersion ${PROJECT_VERSION}.0
-  VIAddVersionKey /LANG=0 ProductName 'Veltrino'
-  VIAddVersionKey /LANG=0 CompanyName 'Veltrino'
-  VIAddVersionKey /LANG=0 FileDescription 'Veltrino ${PROJECT_VERSION} installer'
+  VIAddVersionKey /LANG=0 ProductName '${VELTRINO_PRODUCT_NAME}'
+  VIAddVersionKey /LANG=0 CompanyName '${VELTRINO_VENDOR}'
+  VIAddVersionKey /LANG=0 FileDescription '${VELTRINO_PRODUCT_NAME} ${PROJECT_VERSION} installer'
   VIAddVersionKey /LANG=0 FileVersion '${PROJECT_VERSION}'
   VIAddVersionKey /LANG=0 ProductVersion '${PROJECT_VERSION}'
-  VIAddVersionKey /LANG=0 LegalCopyright 'Copyright (c) 2026 The Veltrino developers. MIT licence.'")
+  VIAddVersionKey /LANG=0 LegalCopyright '${VELTRINO_COPYRIGHT}'")
     # The program as NSIS names it under $INSTDIR (a flat cross build's bin is ".").
     if(CMAKE_INSTALL_BINDIR STREQUAL ".")
         set(veltrino_installed_exe "veltrino.exe")

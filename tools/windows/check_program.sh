@@ -162,10 +162,15 @@ save_dialog_picture() { # file
 }
 no_dialog() { [ -z "$(dialog_window)" ]; }
 menu_entry() { # 1 or 2, counted from the top
-    local menu_x menu_y menu_w menu_h item_h
-    program_windows | sort >"$work/before"
-    open_tray_menu
-    wait_for 5 some new_windows || return 1
+    local menu_x menu_y menu_w menu_h item_h attempt
+    # On a busy machine a click on the icon was once lost while the dialog took the focus.
+    for attempt in 1 2 3; do
+        program_windows | sort >"$work/before"
+        open_tray_menu
+        wait_for 5 some new_windows && break
+        [ "$attempt" -eq 3 ] && return 1
+        echo "no menu after a right click on the tray icon: clicked again"
+    done
     sleep 0.5 # placed
     read -r _ menu_x menu_y menu_w menu_h < <(new_windows | head -n 1)
     echo "menu at ${menu_x:-?},${menu_y:-?}, ${menu_w:-?}x${menu_h:-?}: entry $1"
