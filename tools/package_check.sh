@@ -77,7 +77,7 @@ checked "the package holds the program, its data files, the desktop entry, AppSt
 
 # Debian's own checks at their default level; a tag that must stay would be named, with the
 # reason, in an override shipped in the package.
-lintian_output=$(lintian "$deb" 2>&1 | grep -v "running with root privileges")
+lintian_output=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
 [ -z "$lintian_output" ] || fail "lintian: $lintian_output"
 checked "lintian reports nothing"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/veltrino/copyright | head -n 1 |
