@@ -17,7 +17,8 @@
 // 11 MB) instead of a decode and parse (about 90 ms). The reused events are those of the last
 // parse that have not ended by `now`, which is what parsing the same bytes again would give as
 // long as the machine's zone (the parser applies it to times in unknown zones) is the same and
-// the clock has not gone back; otherwise the body is parsed again. A reused body
+// the clock has not gone back, and while the series occurrences of the parse still reach past the
+// next fetch (half of SERIES_HORIZON); otherwise the body is parsed again. A reused body
 // writes no "Parse VEVENT error" lines: they were written when it was parsed.
 //
 // Bodies count as the same when their lengths and two 64-bit hashes with different seeds agree.
@@ -52,6 +53,7 @@ private:
         Fingerprint body;
         QByteArray local_zone; // the machine zone's id
         std::chrono::sys_seconds parsed_at;
+        std::chrono::sys_seconds expanded_at; // when the body was last parsed, not reused
         QList<CalendarEvent> events; // those not ended at parsed_at
     };
 
