@@ -12,12 +12,8 @@ install(TARGETS veltrino RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(WIN32)
     # CR LF, and .txt, so that a double click opens them readable in any Notepad, and NSIS's
     # licence page shows the lines as lines.
-    foreach(name LICENSE THIRD-PARTY-NOTICES.txt)
-        file(READ ${PROJECT_SOURCE_DIR}/${name} text)
-        string(REPLACE "\n" "\r\n" text "${text}")
-        get_filename_component(stem ${name} NAME_WE)
-        file(WRITE ${PROJECT_BINARY_DIR}/${stem}.txt "${text}")
-    endforeach()
+    configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    configure_file(THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
             DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
