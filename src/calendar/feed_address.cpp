@@ -2,6 +2,8 @@
 
 #include "settings/setting_keys.h"
 
+#include <QUrl>
+
 namespace {
 
 constexpr QStringView WEBCAL_PREFIX = u"webcal://";
@@ -34,4 +36,11 @@ QString rewrite_webcal(const QString& url)
     if (url.startsWith(WEBCAL_PREFIX))
         return QStringLiteral("https://") + url.mid(WEBCAL_PREFIX.size());
     return url;
+}
+
+bool is_fetchable_feed_url(const QString& url)
+{
+    const QUrl parsed(rewrite_webcal(url.trimmed()), QUrl::StrictMode);
+    const QString scheme = parsed.scheme();
+    return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
 }

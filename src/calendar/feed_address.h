@@ -11,3 +11,6 @@ QString feed_url(const MonitorSettings& monitor);
 
 // "webcal://" (exactly, in lower case) becomes "https://"; anything else is left alone.
 QString rewrite_webcal(const QString& url);
+
+// An address worth fetching: http, https or "webcal://" (as rewrite_webcal takes it), with a host.
+bool is_fetchable_feed_url(const QString& url);

@@ -8,6 +8,7 @@
 #include "ui/color_choice.h"
 #include "ui/custom_interval_widget.h"
 #include "ui/monitor_form.h"
+#include "ui/settled_feed_address.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +97,8 @@ void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
     auto* acc_url = new CollapsibleBox(QStringLiteral("① カレンダーURL設定 (iCal)"));
     url_edit = new QLineEdit();
     url_edit->setPlaceholderText(QStringLiteral("iCal形式のURLを入力してください (.ics)"));
+    url_address = new SettledFeedAddress(url_edit);
+    connect(url_address, &SettledFeedAddress::settled, this, &MonitorConfigWidget::notify_changed);
     acc_url->main_layout->addWidget(url_edit);
     auto* interval_row = new QHBoxLayout();
     interval_row->addWidget(new QLabel(QStringLiteral("更新間隔:")));
@@ -278,8 +281,15 @@ void MonitorConfigWidget::bind_controls()
     bindings.bind(padding_spin, keys::PADDING);
     bindings.bind(radius_spin, keys::BORDER_RADIUS);
     bindings.bind(enable_cd_check, keys::ENABLE_COUNTDOWN);
-    // The fetcher's own reading, so the field shows the feed that is fetched.
-    bindings.bind(url_edit, keys::ICAL_URL, feed_url, true);
+    // The fetcher's own reading, so the field shows the feed that is fetched; edits reach the
+    // record once they settle.
+    bindings.bind(
+        keys::ICAL_URL,
+        [this](const MonitorSettings& record) {
+            url_edit->setText(feed_url(record));
+            url_address->settle_now();
+        },
+        [this] { return nlohmann::ordered_json(url_address->value().trimmed().toStdString()); });
     bindings.bind(interval_widget, keys::ICAL_INTERVAL);
     bindings.bind(cd_pos_combo, keys::COUNTDOWN_POSITION, shown_countdown_position);
     bindings.bind(cd_max_spin, keys::COUNTDOWN_MAX_ITEMS);
@@ -299,6 +309,11 @@ void MonitorConfigWidget::bind_controls()
                 alerts.append(row->current());
             return alerts_json(alerts);
         });
+}
+
+void MonitorConfigWidget::settle_edits()
+{
+    url_address->settle_now();
 }
 
 void MonitorConfigWidget::notify_changed()

@@ -11,6 +11,7 @@ class AlertRow;
 class ClockRow;
 class ColorChoice;
 class CustomIntervalWidget;
+class SettledFeedAddress;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,6 +35,8 @@ public:
 
     // A new, complete record: the 32 keys of the panel in order, nothing else.
     MonitorSettings get_current_settings() const;
+    // Takes edits that wait to settle (the feed address while it is typed) as they stand.
+    void settle_edits();
 
     // Takes its own copy of `record` (with a clock supplied when it has none) and reloads
     // every control from it, silently: the dialog's reset.
@@ -57,6 +60,7 @@ public:
     QPushButton* add_clock_btn = nullptr;
     QCheckBox* enable_cd_check = nullptr;
     QLineEdit* url_edit = nullptr;
+    SettledFeedAddress* url_address = nullptr;
     CustomIntervalWidget* interval_widget = nullptr;
     QComboBox* cd_pos_combo = nullptr;
     QLineEdit* cd_fmt_edit = nullptr;

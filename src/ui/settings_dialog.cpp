@@ -4,13 +4,16 @@
 #include "settings/settings_store.h"
 #include "settings/value_readers.h"
 #include "ui/dialog_announcements.h"
+#include "ui/dialog_fit.h"
 #include "ui/display_list.h"
 #include "ui/general_tab.h"
 #include "ui/maker_links.h"
 #include "ui/monitor_config_widget.h"
 #include "ui/settings_host.h"
+#include "ui/wheel_guard.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,6 +58,24 @@ const MonitorSettings& monitor_record(const AppSettings& settings, const QString
     return record ? *record : DEFAULT_MONITOR_SETTINGS;
 }
 
+// The size the dialog opens with where the screen has room for it.
+constexpr QSize PREFERRED_SIZE(530, 750);
+
+// Room for the window manager's frame, which is not known before the dialog is shown: a title
+// bar and thin borders, generously counted.
+constexpr QMargins FRAME_ALLOWANCE(10, 40, 10, 10);
+
+// A tab's content inside a scroll area of its own, so that the dialog can be lower than it.
+QScrollArea* scrolled(QWidget* content)
+{
+    auto* area = new QScrollArea();
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    new WheelGuard(area);
+    return area;
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_settings, int target_tab, QWidget* parent)
@@ -67,8 +88,15 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
     const ordered_json* monitors = stored_value(settings, keys::MONITORS);
     if (!monitors || !monitors->is_object())
         set_value(settings, keys::MONITORS, ordered_json::object());
-    resize(530, 750);
     init_ui();
+    // The screen under the pointer is the one whose tray icon was clicked.
+    QScreen* target = QGuiApplication::screenAt(QCursor::pos());
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (target)
+        fit_to_screen(*target);
+    else
+        resize(PREFERRED_SIZE);
     show_tab(target_tab);
     connect_signals();
     announcement_part->fetch_in_background();
@@ -114,7 +142,7 @@ void SettingsDialog::init_ui()
     tabs->setObjectName(QStringLiteral("tabs"));
     general = new GeneralTab(monitor_choice_entries(screens.screens, screens.primary_index));
     general->load(settings, primary_key);
-    tabs->addTab(general, QStringLiteral("⚙️ 全体設定"));
+    tabs->addTab(scrolled(general), QStringLiteral("⚙️ 全体設定"));
 
     auto* display_tab = new QWidget();
     auto* display_layout = new QVBoxLayout(display_tab);
@@ -127,6 +155,7 @@ void SettingsDialog::init_ui()
     display_layout->addWidget(target_disp_combo);
     auto* scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
+    new WheelGuard(scroll);
     disp_stacked = new QStackedWidget();
     disp_stacked->setObjectName(QStringLiteral("display_pages"));
     for (qsizetype i = 0; i < screens.screens.size(); ++i) {
@@ -173,6 +202,12 @@ void SettingsDialog::init_ui()
     main_layout->addLayout(buttons);
     announcement_part = new DialogAnnouncements(manager, settings, general->announcement_layout, this);
     announcement_part->update_ui();
+}
+
+void SettingsDialog::fit_to_screen(QScreen& screen)
+{
+    setScreen(&screen);
+    setGeometry(fitted_dialog_geometry(PREFERRED_SIZE, FRAME_ALLOWANCE, screen.availableGeometry()));
 }
 
 void SettingsDialog::connect_signals()
@@ -231,6 +266,8 @@ void SettingsDialog::reset_to_defaults()
 
 void SettingsDialog::save_and_close()
 {
+    for (MonitorConfigWidget* panel : std::as_const(monitor_widgets))
+        panel->settle_edits();
     update_settings_from_ui();
     QString reason;
     if (!save_settings(settings, manager.settings_path(), &reason)) {

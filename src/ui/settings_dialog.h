@@ -12,6 +12,7 @@ class MonitorConfigWidget;
 class QComboBox;
 class QKeyEvent;
 class QPushButton;
+class QScreen;
 class QStackedWidget;
 class QTabWidget;
 class SettingsHost;
@@ -35,6 +36,9 @@ public:
 
     // `index` 0 shows the general tab, 1 the display tab; any other number changes nothing.
     void show_tab(int index);
+    // Places the dialog on `screen`: its whole size where that fits into the screen's available
+    // area, else as much as fits, with the tabs' contents scrolling and the buttons in view.
+    void fit_to_screen(QScreen& screen);
     int current_tab() const;
     // All settings as the dialog has them now: what Save writes and a preview shows.
     const AppSettings& working_copy() const;

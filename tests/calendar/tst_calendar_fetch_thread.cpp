@@ -127,6 +127,8 @@ private slots:
     void chosen_url();
     void webcal_rewrite_data();
     void webcal_rewrite();
+    void fetchable_address_data();
+    void fetchable_address();
 
     void first_pass_data();
     void first_pass();
@@ -249,6 +251,30 @@ void TestCalendarFetchThread::webcal_rewrite()
     QFETCH(QString, url);
     QFETCH(QString, rewritten);
     QCOMPARE(rewrite_webcal(url), rewritten);
+}
+
+void TestCalendarFetchThread::fetchable_address_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("fetchable");
+    QTest::newRow("https") << "https://example.com/a.ics" << true;
+    QTest::newRow("http with a port") << "http://127.0.0.1:8080/feed" << true;
+    QTest::newRow("webcal") << "webcal://example.com/a.ics" << true;
+    QTest::newRow("blanks around") << "  https://example.com/a.ics " << true;
+    QTest::newRow("scheme alone") << "https://" << false;
+    QTest::newRow("scheme being typed") << "http" << false;
+    QTest::newRow("no scheme") << "example.com/a.ics" << false;
+    QTest::newRow("another scheme") << "ftp://example.com/a.ics" << false;
+    QTest::newRow("a local file") << "file:///etc/passwd" << false;
+    QTest::newRow("webcal in capitals, which the fetch does not rewrite") << "WEBCAL://example.com/a.ics" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestCalendarFetchThread::fetchable_address()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, fetchable);
+    QCOMPARE(is_fetchable_feed_url(url), fetchable);
 }
 
 void TestCalendarFetchThread::script(LoopbackHttpServer& server)

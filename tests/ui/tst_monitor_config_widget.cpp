@@ -148,6 +148,9 @@ private slots:
     void alerts_of_a_record_and_of_the_defaults();
     void keystrokes_emit_once_each_data();
     void keystrokes_emit_once_each();
+    void feed_address_settles_data();
+    void feed_address_settles();
+    void save_takes_the_address_as_typed();
     void controls_emit_once_each_data();
     void controls_emit_once_each();
     void add_and_remove_clocks_keep_typed_labels();
@@ -257,7 +260,7 @@ void TestMonitorConfigWidget::alerts_of_a_record_and_of_the_defaults()
 void TestMonitorConfigWidget::keystrokes_emit_once_each_data()
 {
     QTest::addColumn<QString>("field");
-    for (const char* field : {"url_edit", "cd_fmt_edit", "ip_fmt_edit", "sep_edit", "clock label"})
+    for (const char* field : {"cd_fmt_edit", "ip_fmt_edit", "sep_edit", "clock label"})
         QTest::newRow(field) << field;
 }
 
@@ -265,8 +268,7 @@ void TestMonitorConfigWidget::keystrokes_emit_once_each()
 {
     QFETCH(QString, field);
     MonitorConfigWidget panel(DEFAULT_MONITOR_SETTINGS);
-    const QMap<QString, QLineEdit*> fields{{"url_edit", panel.url_edit},
-                                           {"cd_fmt_edit", panel.cd_fmt_edit},
+    const QMap<QString, QLineEdit*> fields{{"cd_fmt_edit", panel.cd_fmt_edit},
                                            {"ip_fmt_edit", panel.ip_fmt_edit},
                                            {"sep_edit", panel.sep_edit},
                                            {"clock label", panel.clock_widgets.first()->label_edit}};
@@ -279,6 +281,51 @@ void TestMonitorConfigWidget::keystrokes_emit_once_each()
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(spy.count(), 4);
     QCOMPARE(edit->text(), QStringLiteral("ab"));
+}
+
+void TestMonitorConfigWidget::feed_address_settles_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("leave_field"); // else typing pauses
+    QTest::addColumn<QString>("handed_on"); // the record's address afterwards
+    const QString before = QStringLiteral("https://example.com/a.ics");
+    QTest::newRow("an address, then a pause") << "https://example.org/b.ics" << false << "https://example.org/b.ics";
+    QTest::newRow("an address, then the focus leaves")
+        << "http://127.0.0.1:8080/feed" << true << "http://127.0.0.1:8080/feed";
+    QTest::newRow("webcal") << "webcal://example.org/c.ics" << false << "webcal://example.org/c.ics";
+    QTest::newRow("emptied") << "" << false << "";
+    QTest::newRow("no host yet: kept from before") << "https://" << false << before;
+    QTest::newRow("another scheme: kept from before") << "ftp://example.org/a.ics" << true << before;
+}
+
+void TestMonitorConfigWidget::feed_address_settles()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, leave_field);
+    QFETCH(QString, handed_on);
+    MonitorConfigWidget panel(edited_record());
+    QSignalSpy spy(&panel, &MonitorConfigWidget::changed);
+    panel.url_edit->clear();
+    QTest::keyClicks(panel.url_edit, typed);
+    // Each partial address would be fetched: nothing is handed on while typing goes on.
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(QString::fromStdString(panel.get_current_settings()["ical_url"].get<std::string>()),
+             QStringLiteral("https://example.com/a.ics"));
+
+    if (leave_field)
+        emit panel.url_edit->editingFinished();
+    else
+        QTest::qWait(1300);
+    QCOMPARE(spy.count(), handed_on == QStringLiteral("https://example.com/a.ics") ? 0 : 1);
+    QCOMPARE(QString::fromStdString(panel.get_current_settings()["ical_url"].get<std::string>()), handed_on);
+}
+
+void TestMonitorConfigWidget::save_takes_the_address_as_typed()
+{
+    MonitorConfigWidget panel(edited_record());
+    panel.url_edit->setText(QStringLiteral(" not an address "));
+    panel.settle_edits();
+    QCOMPARE(panel.get_current_settings()["ical_url"].get<std::string>(), "not an address");
 }
 
 void TestMonitorConfigWidget::controls_emit_once_each_data()
