@@ -27,6 +27,8 @@ private slots:
     void limits_end_the_download_data();
     void limits_end_the_download();
     void manager_serves_again_after_an_endless_body();
+    void body_in_pieces_data();
+    void body_in_pieces();
 };
 
 void TestHttpClient::answers_data()
@@ -335,6 +337,54 @@ void TestHttpClient::manager_serves_again_after_an_endless_body()
     const HttpResult result = send_http_request(manager, next);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.body, QByteArray("fine"));
+}
+
+void TestHttpClient::body_in_pieces_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // null: the whole body arrives
+
+    QTest::newRow("at once") << "whole" << QString();
+    QTest::newRow("a byte at a time") << "trickle" << QString();
+    QTest::newRow("endless body") << "endless"
+                                  << "Reply larger than the size limit of 100000 bytes";
+}
+
+// Handed over piece by piece, the body is all there, in order, and no larger than the limit.
+void TestHttpClient::body_in_pieces()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+
+    LoopbackHttpServer::Reply reply;
+    for (int i = 0; reply.body.size() < 90000; ++i)
+        reply.body += QByteArray::number(i) + ' ';
+    if (kind == "trickle") {
+        reply.body.truncate(60);
+        reply.trickle_ms = 5;
+    }
+    reply.endless = kind == "endless";
+    LoopbackHttpServer server;
+    server.set_reply("/feed", reply);
+
+    HttpRequest request;
+    request.url = server.url("/feed");
+    request.max_body_bytes = 100000;
+    QByteArray joined;
+    int pieces = 0;
+    request.body_pieces = [&](QByteArray piece) {
+        joined += piece;
+        ++pieces;
+    };
+    const HttpResult result = send_http_request(request);
+
+    QCOMPARE(result.error, error.isNull() ? QString() : error);
+    QVERIFY(result.body.isEmpty());
+    QVERIFY(joined.size() <= request.max_body_bytes);
+    if (error.isNull()) {
+        QCOMPARE(joined, reply.body);
+        QVERIFY(kind != "trickle" || pieces > 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
