@@ -4,7 +4,6 @@
 #include "app/single_instance.h"
 #include "app/startup_environment.h"
 #include "app/termination_signals.h"
-#include "online/tls_backend.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -38,7 +37,6 @@ int main(int argc, char** argv)
         return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals();
-    load_tls_backend();
 
 #ifdef VELTRINO_LOOPBACK_ENDPOINTS
     ClockManager manager(settings_path, loopback_online_config());
