@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/document_runs.h"
+#include "overlay/substituted_digits.h"
 #include "overlay/text_damage.h"
 
 #include <QLabel>
@@ -44,6 +45,13 @@ private:
     QRect document_rect() const;
     QRect text_place() const; // where the laid-out document is painted
     QList<TextRow> rows() const;
+    // Shows `html` by substituting digits when that is all that changed; false, with nothing
+    // done, otherwise.
+    bool show_digits(const QString& html);
+    // The document as text() says, substituted digits written in.
+    void write_digits() const;
+    // Asks to repaint the changed rows (document rectangles), narrowed to the edited places.
+    void update_rows(const QList<QRectF>& changed);
 
     // Filled lazily from the label's own properties, so const members keep it in step.
     mutable QTextDocument document;
@@ -52,6 +60,7 @@ private:
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
     mutable DocumentRuns runs; // where the text's pieces lie in the document
+    mutable SubstitutedDigits digits; // shown in place of the document's own, when any
     // Where the last change's edits lie, when it was made by edits that moved no other text.
     mutable std::optional<QList<QRectF>> edited_places;
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
