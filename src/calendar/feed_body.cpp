@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,9 +51,10 @@ QByteArray FeedBody::take_bytes()
     if (pieces.size() == 1) {
         whole = std::move(pieces.first());
     } else {
+        // Each piece goes as soon as it is copied, so the body is not held twice.
         whole.reserve(size);
-        for (const QByteArray& piece : std::as_const(pieces))
-            whole.append(piece);
+        for (QByteArray& piece : pieces)
+            whole.append(std::exchange(piece, QByteArray()));
     }
     pieces.clear();
     return whole;

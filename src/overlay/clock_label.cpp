@@ -291,7 +291,7 @@ void ClockLabel::update_rows(const QList<QRectF>& changed)
 bool ClockLabel::show_digits(const QString& html)
 {
     std::optional<DocumentRuns::Plan> plan = runs.plan(html);
-    if (!plan || plan->edits.isEmpty() || !SubstitutedDigits::paintable(document))
+    if (!plan || plan->edits.isEmpty() || !digits.paintable(document))
         return false;
     QList<QRectF> places;
     QList<QRectF> edited_rows; // of the edits, in document coordinates
@@ -324,6 +324,8 @@ void ClockLabel::write_digits() const
 {
     if (!digits.isEmpty())
         digits.write_into(document);
+    else
+        digits.clear(); // what it learnt of the layout is about to be out of date
 }
 
 void ClockLabel::paintEvent(QPaintEvent* event)
@@ -354,7 +356,7 @@ void ClockLabel::paintEvent(QPaintEvent* event)
         digits.paint(painter,
                      document,
                      context.palette.color(QPalette::Text),
-                     event->rect().translated(-place.topLeft().toPoint()));
+                     event->region().translated(-place.topLeft().toPoint()));
         return;
     }
     document.documentLayout()->draw(&painter, context);

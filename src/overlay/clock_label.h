@@ -48,7 +48,7 @@ private:
     // Shows `html` by substituting digits when that is all that changed; false, with nothing
     // done, otherwise.
     bool show_digits(const QString& html);
-    // The document as text() says, substituted digits written in.
+    // The document as text() says, substituted digits written in, before it changes.
     void write_digits() const;
     // Asks to repaint the changed rows (document rectangles), narrowed to the edited places.
     void update_rows(const QList<QRectF>& changed);

@@ -63,6 +63,13 @@ QList<PlacedGlyph> placed_glyphs(const QTextLine& line)
 
 bool SubstitutedDigits::paintable(const QTextDocument& document)
 {
+    if (!plain_document)
+        plain_document = plain(document);
+    return *plain_document;
+}
+
+bool SubstitutedDigits::plain(const QTextDocument& document)
+{
     const QTextFrameFormat frame = document.rootFrame()->frameFormat();
     if (!document.rootFrame()->childFrames().isEmpty() || frame.background().style() != Qt::NoBrush
         || frame.border() != 0)
@@ -88,25 +95,40 @@ QChar SubstitutedDigits::at(const QTextDocument& document, int position) const
     return it != digits.constEnd() ? *it : document.characterAt(position);
 }
 
-bool SubstitutedDigits::can_show(const QTextDocument& document, int position, const QString& shown)
+std::optional<SubstitutedDigits::Span>
+SubstitutedDigits::span_at(const QTextDocument& document, int position, int length)
 {
-    const int length = int(shown.size());
     const QTextBlock block = document.findBlock(position);
     if (length == 0 || !block.isValid() || position + length > block.position() + block.length() - 1)
-        return false;
+        return std::nullopt;
     const QTextLayout* layout = block.layout();
     const int in_block = position - block.position();
     const QTextLine line = layout->lineForTextPosition(in_block);
     if (!line.isValid() || in_block + length > line.textStart() + line.textLength())
-        return false;
+        return std::nullopt;
     const QList<QTextLayout::FormatRange> ranges = block.textFormats();
     const QTextLayout::FormatRange* range = range_holding(ranges, in_block, length);
-    // One glyph a character, in one font: that font's digits are what the probe below checks.
+    // One glyph a character, in one font: that font's digits are what the probe checks.
     const QList<QGlyphRun> runs = line.glyphRuns(in_block, length);
     if (!range || runs.size() != 1 || runs.first().glyphIndexes().size() != length)
+        return std::nullopt;
+    return Span{range->format.font().resolve(document.defaultFont()),
+                runs.first().rawFont(),
+                block.position(),
+                block.position() + block.length() - 1};
+}
+
+bool SubstitutedDigits::can_show(const QTextDocument& document, int position, const QString& shown)
+{
+    const int length = int(shown.size());
+    // The layout stays as it is while digits are substituted, and so does what it says here.
+    const qint64 key = (qint64(position) << 32) | length;
+    auto span = spans.constFind(key);
+    if (span == spans.constEnd())
+        span = spans.insert(key, span_at(document, position, length));
+    if (!*span)
         return false;
-    const QFont font = range->format.font().resolve(document.defaultFont());
-    const int block_end = block.position() + block.length() - 1;
+    const Span& fits = **span;
     // Each character either stays or is a digit that becomes another, among neighbours (as
     // shown then) beside which any digit keeps its place.
     for (int i = 0; i < length; ++i) {
@@ -117,12 +139,12 @@ bool SubstitutedDigits::can_show(const QTextDocument& document, int position, co
             return false;
         const int before = position + i - 1;
         const int after = position + i + 1;
-        const QChar left = before < block.position() ? QChar() : i > 0 ? shown[i - 1] : at(document, before);
-        const QChar right = after >= block_end ? QChar() : i + 1 < length ? shown[i + 1] : at(document, after);
+        const QChar left = before < fits.block_start ? QChar() : i > 0 ? shown[i - 1] : at(document, before);
+        const QChar right = after >= fits.block_end ? QChar() : i + 1 < length ? shown[i + 1] : at(document, after);
         // Every pair of digits is in the probe: a digit beside the changing one is any digit.
         const auto neighbour = [](QChar c) { return is_digit(c) ? QChar(u'0') : c; };
-        const std::optional<QRawFont> digit_font = plain_digits(font, neighbour(left), neighbour(right));
-        if (!digit_font || runs.first().rawFont() != *digit_font)
+        const std::optional<QRawFont> digit_font = plain_digits(fits.font, neighbour(left), neighbour(right));
+        if (!digit_font || fits.raw_font != *digit_font)
             return false;
     }
     return true;
@@ -161,6 +183,8 @@ void SubstitutedDigits::write_into(QTextDocument& document)
 void SubstitutedDigits::clear()
 {
     digits.clear();
+    spans.clear();
+    plain_document.reset();
     pieces.clear();
     pieces_places.clear();
 }
@@ -253,7 +277,7 @@ void SubstitutedDigits::cut_pieces(const QTextDocument& document) const
                         const qreal slack = box.height();
                         const QRectF ink
                             = run.boundingRect().translated(layout->position()).adjusted(-slack, -slack, slack, slack);
-                        Piece piece{layout->position(), ink, pen, run, place, {}};
+                        Piece piece{layout->position(), ink, slack, pen, run, place, {}};
                         if (place >= 0)
                             piece.digit_glyphs = run.rawFont().glyphIndexesForString(QStringLiteral("0123456789"));
                         pieces.append(piece);
@@ -276,20 +300,52 @@ void SubstitutedDigits::cut_pieces(const QTextDocument& document) const
     }
 }
 
+// A line mostly outside a repainted digit would otherwise cost a glyph lookup and a clipped blit
+// for each of its glyphs.
+void SubstitutedDigits::draw_near(QPainter& painter, const Piece& piece, const QRectF& clip)
+{
+    if (clip.contains(piece.reach)) {
+        painter.drawGlyphRun(piece.origin, piece.run);
+        return;
+    }
+    const qreal slack = piece.line_height;
+    const QList<QPointF> positions = piece.run.positions();
+    const QList<quint32> glyphs = piece.run.glyphIndexes();
+    QList<QPointF> near_positions;
+    QList<quint32> near_glyphs;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const qreal x = piece.origin.x() + positions[i].x();
+        // A glyph's ink starts near its position and ends within about a line's height of it.
+        if (x + 2 * slack < clip.left() || x - slack > clip.right())
+            continue;
+        near_positions.append(positions[i]);
+        near_glyphs.append(glyphs[i]);
+    }
+    if (near_glyphs.isEmpty())
+        return;
+    QGlyphRun run = piece.run;
+    run.setGlyphIndexes(near_glyphs);
+    run.setPositions(near_positions);
+    painter.drawGlyphRun(piece.origin, run);
+}
+
 void SubstitutedDigits::paint(QPainter& painter,
                               const QTextDocument& document,
                               const QColor& text_color,
-                              const QRectF& clip) const
+                              const QRegion& clip) const
 {
     // Cut anew when a place is substituted for the first time or the text is laid out anew.
     if (pieces_width != document.textWidth() || pieces_places.size() != digits.size())
         cut_pieces(document);
     for (const Piece& piece : std::as_const(pieces)) {
-        if (!piece.reach.intersects(clip))
+        // The part of the repainted area in this piece's reach: repainted digits of other lines
+        // widen the area's bounding box but not that part.
+        const QRect near = clip.intersected(piece.reach.toAlignedRect()).boundingRect();
+        if (near.isEmpty())
             continue;
         painter.setPen(piece.pen ? *piece.pen : QPen(text_color));
         if (piece.place < 0) {
-            painter.drawGlyphRun(piece.origin, piece.run);
+            draw_near(painter, piece, near);
             continue;
         }
         QGlyphRun run = piece.run;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QRawFont>
+#include <QRegion>
 #include <QString>
 #include <QTextDocument>
 
@@ -25,7 +26,7 @@ class SubstitutedDigits
 {
 public:
     // Whether paint() draws `document` as its layout would.
-    static bool paintable(const QTextDocument& document);
+    bool paintable(const QTextDocument& document);
 
     // The character shown at `position`: a substituted digit or the document's own.
     QChar at(const QTextDocument& document, int position) const;
@@ -37,17 +38,29 @@ public:
     void show(const QTextDocument& document, int position, const QString& digits);
 
     bool isEmpty() const;
-    // Writes the substituted digits into the document, which then lays their blocks out.
+    // Writes the substituted digits into the document, which then lays their blocks out, and
+    // forgets them.
     void write_into(QTextDocument& document);
-    // Forgets them, for a document filled anew.
+    // Forgets the digits and what was learnt of the document's layout: for a document that
+    // changes.
     void clear();
 
     // Paints the laid-out document with the substituted digits, as QTextDocumentLayout::draw
     // paints it with `text_color` for text without a colour of its own. Glyphs whose ink, a
     // line's height wider, misses `clip` (document coordinates) are left out.
-    void paint(QPainter& painter, const QTextDocument& document, const QColor& text_color, const QRectF& clip) const;
+    void paint(QPainter& painter, const QTextDocument& document, const QColor& text_color, const QRegion& clip) const;
 
 private:
+    // A span of characters in one line and one plain format, a glyph each in one font.
+    struct Span
+    {
+        QFont font; // of the format
+        QRawFont raw_font; // that the layout draws the span with
+        int block_start;
+        int block_end; // the position of the block's end
+    };
+    static bool plain(const QTextDocument& document);
+    static std::optional<Span> span_at(const QTextDocument& document, int position, int length);
     // The font that draws the digits of `font`, when they share one advance and shape as single
     // glyphs at their advances, next to each other and to `left` and `right`; else none.
     std::optional<QRawFont> plain_digits(const QFont& font, QChar left, QChar right);
@@ -57,6 +70,7 @@ private:
     {
         QPointF origin; // the layout's position
         QRectF reach; // in document coordinates: where the piece may leave ink
+        qreal line_height = 0;
         std::optional<QPen> pen; // none: the text colour
         QGlyphRun run;
         int place = -1; // the substituted digit's document position, or -1
@@ -64,8 +78,12 @@ private:
     };
     // Splits the laid-out lines into pieces, each substituted digit a piece of its own.
     void cut_pieces(const QTextDocument& document) const;
+    // Draws the glyphs of a piece whose ink, a line's height wider, may reach `clip`.
+    static void draw_near(QPainter& painter, const Piece& piece, const QRectF& clip);
 
     QHash<int, QChar> digits; // document position -> digit shown there
+    std::optional<bool> plain_document; // paintable(), once asked
+    QHash<qint64, std::optional<Span>> spans; // position and length -> span_at(), once asked
     mutable QList<Piece> pieces; // for the places in pieces_places, at pieces_width
     mutable QList<int> pieces_places;
     mutable qreal pieces_width = -2;
