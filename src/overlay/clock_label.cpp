@@ -111,6 +111,7 @@ void ClockLabel::sync_document() const
         document.setDefaultFont(font());
         document.setHtml(text());
         digits.clear();
+        digit_places.clear();
         // A block's text layout drops its shaped glyphs once laid out, so painting would shape
         // every line a second time; keeping them costs a few kilobytes.
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
@@ -298,10 +299,14 @@ bool ClockLabel::show_digits(const QString& html)
     for (const DocumentRuns::Edit& edit : std::as_const(plan->edits)) {
         if (edit.removed != edit.added.size() || !digits.can_show(document, edit.position, edit.added))
             return false;
-        const std::optional<QRectF> place = place_of(document, edit.position, edit.removed);
-        if (!place)
+        // The layout stays as it is while digits are substituted, and so do their places.
+        const qint64 key = (qint64(edit.position) << 32) | edit.removed;
+        auto place = digit_places.constFind(key);
+        if (place == digit_places.constEnd())
+            place = digit_places.insert(key, place_of(document, edit.position, edit.removed));
+        if (!*place)
             return false;
-        places.append(*place);
+        places.append(**place);
         const QTextBlock block = document.findBlock(edit.position);
         const QTextLine line = block.layout()->lineForTextPosition(edit.position - block.position());
         const QRectF row = line.rect().translated(block.layout()->position());
@@ -326,6 +331,7 @@ void ClockLabel::write_digits() const
         digits.write_into(document);
     else
         digits.clear(); // what it learnt of the layout is about to be out of date
+    digit_places.clear();
 }
 
 void ClockLabel::paintEvent(QPaintEvent* event)

@@ -340,7 +340,9 @@ void SubstitutedDigits::paint(QPainter& painter,
     for (const Piece& piece : std::as_const(pieces)) {
         // The part of the repainted area in this piece's reach: repainted digits of other lines
         // widen the area's bounding box but not that part.
-        const QRect near = clip.intersected(piece.reach.toAlignedRect()).boundingRect();
+        QRectF near;
+        for (const QRect& rect : clip)
+            near |= piece.reach.intersected(rect);
         if (near.isEmpty())
             continue;
         painter.setPen(piece.pen ? *piece.pen : QPen(text_color));
