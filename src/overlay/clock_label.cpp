@@ -110,8 +110,6 @@ void ClockLabel::sync_document() const
     if (refill) {
         document.setDefaultFont(font());
         document.setHtml(text());
-        digits.clear();
-        digit_places.clear();
         // A block's text layout drops its shaped glyphs once laid out, so painting would shape
         // every line a second time; keeping them costs a few kilobytes.
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())

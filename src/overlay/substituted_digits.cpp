@@ -186,7 +186,7 @@ void SubstitutedDigits::clear()
     spans.clear();
     plain_document.reset();
     pieces.clear();
-    pieces_places.clear();
+    pieces_places = 0;
 }
 
 std::optional<QRawFont> SubstitutedDigits::plain_digits(const QFont& font, QChar left, QChar right)
@@ -220,31 +220,31 @@ std::optional<QRawFont> SubstitutedDigits::plain_digits(const QFont& font, QChar
     // tells the digits apart, and any digit can stand where another stood.
     std::optional<QRawFont> digit_font;
     if (placed.size() == probe.size()) {
-        bool plain = true;
+        bool uniform = true;
         std::map<char16_t, quint32> glyph_of;
         std::map<char16_t, qreal> advance_before_digit;
         std::optional<qreal> digit_advance;
-        for (qsizetype i = 0; plain && i < placed.size(); ++i) {
+        for (qsizetype i = 0; uniform && i < placed.size(); ++i) {
             const char16_t c = probe[i].unicode();
             const bool digit = is_digit(probe[i]);
             if (digit) {
                 if (!digit_font)
                     digit_font = placed[i].font;
-                plain = glyph_of.try_emplace(c, placed[i].glyph).first->second == placed[i].glyph
-                        && placed[i].font == *digit_font;
+                uniform = glyph_of.try_emplace(c, placed[i].glyph).first->second == placed[i].glyph
+                          && placed[i].font == *digit_font;
             }
-            if (!plain || i + 1 == placed.size())
+            if (!uniform || i + 1 == placed.size())
                 continue;
             const qreal advance = placed[i + 1].x - placed[i].x;
             if (digit) {
                 if (!digit_advance)
                     digit_advance = advance;
-                plain = advance == *digit_advance;
+                uniform = advance == *digit_advance;
             } else if (is_digit(probe[i + 1])) {
-                plain = advance_before_digit.try_emplace(c, advance).first->second == advance;
+                uniform = advance_before_digit.try_emplace(c, advance).first->second == advance;
             }
         }
-        if (!plain)
+        if (!uniform)
             digit_font.reset();
     }
     checked_fonts.insert(key, digit_font);
@@ -254,8 +254,7 @@ std::optional<QRawFont> SubstitutedDigits::plain_digits(const QFont& font, QChar
 void SubstitutedDigits::cut_pieces(const QTextDocument& document) const
 {
     pieces.clear();
-    pieces_places = digits.keys();
-    std::sort(pieces_places.begin(), pieces_places.end());
+    pieces_places = digits.size();
     pieces_width = document.textWidth();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
@@ -335,7 +334,7 @@ void SubstitutedDigits::paint(QPainter& painter,
                               const QRegion& clip) const
 {
     // Cut anew when a place is substituted for the first time or the text is laid out anew.
-    if (pieces_width != document.textWidth() || pieces_places.size() != digits.size())
+    if (pieces_width != document.textWidth() || pieces_places != digits.size())
         cut_pieces(document);
     for (const Piece& piece : std::as_const(pieces)) {
         // The part of the repainted area in this piece's reach: repainted digits of other lines

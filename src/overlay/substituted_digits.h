@@ -31,9 +31,9 @@ public:
     // The character shown at `position`: a substituted digit or the document's own.
     QChar at(const QTextDocument& document, int position) const;
 
-    // Whether the digits at [position, position + digits.size()) may show `digits` without a
-    // new layout: all of them digits now and after, in one line of one format, in a font whose
-    // digits keep their places beside the characters around them.
+    // Whether [position, position + digits.size()) may show `digits` without a new layout: each
+    // character stays or is a digit that becomes another, in one line of one format, in a font
+    // whose digits keep their places beside the characters around them.
     bool can_show(const QTextDocument& document, int position, const QString& digits);
     void show(const QTextDocument& document, int position, const QString& digits);
 
@@ -84,8 +84,8 @@ private:
     QHash<int, QChar> digits; // document position -> digit shown there
     std::optional<bool> plain_document; // paintable(), once asked
     QHash<qint64, std::optional<Span>> spans; // position and length -> span_at(), once asked
-    mutable QList<Piece> pieces; // for the places in pieces_places, at pieces_width
-    mutable QList<int> pieces_places;
+    mutable QList<Piece> pieces; // for pieces_places substituted places, at pieces_width
+    mutable qsizetype pieces_places = 0;
     mutable qreal pieces_width = -2;
     QHash<QString, std::optional<QRawFont>> checked_fonts; // font key and neighbours -> plain_digits
 };
