@@ -172,7 +172,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         request.deadline = options.fetch_deadline;
         request.max_body_bytes = options.max_feed_bytes;
         FeedBody body;
-        request.body_pieces = [&body](QByteArray piece) { body.append(std::move(piece)); };
+        request.body_pieces = [&body](const QByteArray& piece) { body.append(piece); };
         HttpResult result = send_http_request(network, request, &stop_requested);
         if (!result.error.isEmpty()) {
             error = result.error;

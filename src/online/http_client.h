@@ -34,9 +34,8 @@ struct HttpRequest
     // A body that is or is announced to be larger ends the download at once.
     qint64 max_body_bytes = HTTP_DEFAULT_MAX_BODY_BYTES;
     // When set, the body is handed to it piece by piece as it arrives, in order, and the result's
-    // body stays empty: the pieces are the network layer's own buffers, so a caller that keeps a
-    // digest, or keeps the body only when it changed, copies nothing. A reply that fails may have
-    // handed over some pieces first.
+    // body stays empty, so that a caller can digest the body while it is in the cache. The pieces
+    // are the network layer's own buffers. A reply that fails may have handed over some first.
     std::function<void(QByteArray piece)> body_pieces;
 };
 
