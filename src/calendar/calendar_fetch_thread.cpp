@@ -172,7 +172,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         request.deadline = options.fetch_deadline;
         request.max_body_bytes = options.max_feed_bytes;
         FeedBody body;
-        request.body_pieces = [&body](const QByteArray& piece) { body.append(piece); };
+        request.body_progress = [&body](QByteArrayView received) { body.arrived(received); };
         HttpResult result = send_http_request(network, request, &stop_requested);
         if (!result.error.isEmpty()) {
             error = result.error;
@@ -180,6 +180,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         }
         if (result.status != 200)
             return {};
+        body.complete(std::move(result.body));
         return feed_cache.events(display, std::move(body), options.clock(), QTimeZone::systemTimeZone());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());

@@ -6,28 +6,27 @@
 
 namespace {
 
-// Small enough that what a piece completes is hashed while it is in the cache, large enough that
-// a call per block costs nothing next to hashing it.
+// Small enough that the blocks a read completes are hashed while they are in the cache, large
+// enough that a call per block costs nothing next to hashing it.
 constexpr qsizetype BLOCK_BYTES = 4096;
 
 } // namespace
 
 FeedBody::FeedBody(QByteArray whole)
-    : bytes(std::move(whole))
 {
-    hash_whole_blocks();
+    complete(std::move(whole));
 }
 
-void FeedBody::append(const QByteArray& piece)
+void FeedBody::arrived(QByteArrayView received)
 {
-    bytes.append(piece);
-    hash_whole_blocks();
+    for (; received.size() - hashed >= BLOCK_BYTES; hashed += BLOCK_BYTES)
+        hash = qHashBits(received.data() + hashed, BLOCK_BYTES, hash);
 }
 
-void FeedBody::hash_whole_blocks()
+void FeedBody::complete(QByteArray whole)
 {
-    for (; bytes.size() - hashed >= BLOCK_BYTES; hashed += BLOCK_BYTES)
-        hash = qHashBits(bytes.constData() + hashed, BLOCK_BYTES, hash);
+    bytes = std::move(whole);
+    arrived(bytes);
 }
 
 FeedBody::Fingerprint FeedBody::fingerprint() const

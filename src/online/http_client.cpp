@@ -59,10 +59,10 @@ QString duration_text(int ms)
 class BodyReader
 {
 public:
-    BodyReader(QNetworkReply& reply, qint64 max_bytes, std::function<void(QByteArray)> pieces)
+    BodyReader(QNetworkReply& reply, qint64 max_bytes, std::function<void(QByteArrayView)> progress)
         : reply_(reply)
         , max_bytes_(max_bytes)
-        , pieces_(std::move(pieces))
+        , progress_(std::move(progress))
     {
     }
 
@@ -73,22 +73,16 @@ public:
         const qint64 available = reply_.bytesAvailable();
         if (available <= 0)
             return;
-        if (available > max_bytes_ - received_) {
+        if (available > max_bytes_ - body_.size()) {
             fail(QStringLiteral("Reply larger than the size limit of %1").arg(size_text(max_bytes_)));
-            return;
-        }
-        if (pieces_) {
-            // Asked for exactly what is buffered, Qt hands over its own buffer when that is one.
-            QByteArray piece = reply_.read(available);
-            received_ += piece.size();
-            pieces_(std::move(piece));
             return;
         }
         const qsizetype old_size = body_.size();
         body_.resize(old_size + available);
         const qint64 got = reply_.read(body_.data() + old_size, available);
         body_.resize(old_size + std::max<qint64>(got, 0));
-        received_ = body_.size();
+        if (progress_ && body_.size() > old_size)
+            progress_(QByteArrayView(body_));
     }
 
     // Keeps the first reason only and ends the reply.
@@ -129,16 +123,14 @@ private:
                 return false;
             }
             // One block of the announced size: growing in steps would copy the body each time.
-            if (!pieces_)
-                body_.reserve(length.toLongLong());
+            body_.reserve(length.toLongLong());
         }
         return true;
     }
 
     QNetworkReply& reply_;
     const qint64 max_bytes_;
-    const std::function<void(QByteArray)> pieces_;
-    qint64 received_ = 0;
+    const std::function<void(QByteArrayView)> progress_;
     QByteArray body_;
     QString failure_;
     bool headers_checked_ = false;
@@ -195,7 +187,7 @@ send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, co
     std::unique_ptr<QNetworkReply> reply(request.method == "POST" ? manager.post(net_request, request.body)
                                                                   : manager.get(net_request));
     reply->setReadBufferSize(READ_BUFFER_BYTES);
-    BodyReader reader(*reply, request.max_body_bytes, request.body_pieces);
+    BodyReader reader(*reply, request.max_body_bytes, request.body_progress);
     bool cancelled = false;
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&reader] { reader.read_available(); });

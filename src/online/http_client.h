@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -33,10 +34,9 @@ struct HttpRequest
     std::chrono::milliseconds deadline = HTTP_DEFAULT_DEADLINE;
     // A body that is or is announced to be larger ends the download at once.
     qint64 max_body_bytes = HTTP_DEFAULT_MAX_BODY_BYTES;
-    // When set, the body is handed to it piece by piece as it arrives, in order, and the result's
-    // body stays empty, so that a caller can digest the body while it is in the cache. The pieces
-    // are the network layer's own buffers. A reply that fails may have handed over some first.
-    std::function<void(QByteArray piece)> body_pieces;
+    // Called with the body received so far each time more of it has arrived, so that the caller
+    // can digest the new bytes while they are still in the cache.
+    std::function<void(QByteArrayView received)> body_progress;
 };
 
 struct HttpResult

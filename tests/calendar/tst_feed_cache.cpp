@@ -151,12 +151,9 @@ void TestFeedCache::body_in_pieces()
             "BEGIN:VEVENT\r\nSUMMARY:filler\r\nDTSTART:20240101T000000Z\r\nDTEND:20240101T010000Z\r\nEND:VEVENT\r\n");
     const auto in_pieces = [&cuts](const QByteArray& bytes) {
         FeedBody body;
-        int from = 0;
-        for (const int cut : cuts) {
-            body.append(bytes.sliced(from, cut - from));
-            from = cut;
-        }
-        body.append(bytes.sliced(from));
+        for (const int cut : cuts)
+            body.arrived(QByteArrayView(bytes).first(cut));
+        body.complete(bytes);
         return body;
     };
 

@@ -27,8 +27,8 @@ private slots:
     void limits_end_the_download_data();
     void limits_end_the_download();
     void manager_serves_again_after_an_endless_body();
-    void body_in_pieces_data();
-    void body_in_pieces();
+    void body_progress_data();
+    void body_progress();
 };
 
 void TestHttpClient::answers_data()
@@ -339,7 +339,7 @@ void TestHttpClient::manager_serves_again_after_an_endless_body()
     QCOMPARE(result.body, QByteArray("fine"));
 }
 
-void TestHttpClient::body_in_pieces_data()
+void TestHttpClient::body_progress_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error"); // null: the whole body arrives
@@ -350,8 +350,8 @@ void TestHttpClient::body_in_pieces_data()
                                   << "Reply larger than the size limit of 100000 bytes";
 }
 
-// Handed over piece by piece, the body is all there, in order, and no larger than the limit.
-void TestHttpClient::body_in_pieces()
+// Each report shows the body so far, which grows from the last one and ends as the whole body.
+void TestHttpClient::body_progress()
 {
     QFETCH(QString, kind);
     QFETCH(QString, error);
@@ -370,20 +370,23 @@ void TestHttpClient::body_in_pieces()
     HttpRequest request;
     request.url = server.url("/feed");
     request.max_body_bytes = 100000;
-    QByteArray joined;
-    int pieces = 0;
-    request.body_pieces = [&](QByteArray piece) {
-        joined += piece;
-        ++pieces;
+    QByteArray seen;
+    int reports = 0;
+    bool prefixes = true;
+    request.body_progress = [&](QByteArrayView received) {
+        prefixes = prefixes && received.size() > seen.size() && received.startsWith(seen);
+        seen = received.toByteArray();
+        ++reports;
     };
     const HttpResult result = send_http_request(request);
 
     QCOMPARE(result.error, error.isNull() ? QString() : error);
-    QVERIFY(result.body.isEmpty());
-    QVERIFY(joined.size() <= request.max_body_bytes);
+    QVERIFY(prefixes);
+    QVERIFY(seen.size() <= request.max_body_bytes);
     if (error.isNull()) {
-        QCOMPARE(joined, reply.body);
-        QVERIFY(kind != "trickle" || pieces > 1);
+        QCOMPARE(seen, reply.body);
+        QCOMPARE(result.body, reply.body);
+        QVERIFY(kind != "trickle" || reports > 1);
     }
 }
 
