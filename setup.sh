@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
     cmake g++ make
-    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev libxcb1-dev libxcb-shape0-dev
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev libical-dev libxcb1-dev libxcb-shape0-dev
     xvfb xauth xdotool trayer xcompmgr x11-utils x11-xserver-utils openbox fonts-noto-cjk fonts-noto-color-emoji desktop-file-utils
     dbus-daemon at-spi2-core # the end-to-end tests read the program's windows through its accessibility tree
     dpkg-dev file # dpkg-shlibdeps, which finds the Debian package's dependencies; CPack needs file to find the binaries

@@ -3,8 +3,8 @@
 #   cmake -DVELTRINO_GA4_MEASUREMENT_ID=G-XXXXXXX -DVELTRINO_GA4_API_SECRET=... ...
 # The secret never belongs in the repository. With an empty measurement id or secret (the
 # default) the program sends no usage events and starts no thread for them.
-set(VELTRINO_GAS_API_URL "https://announcements.veltrino.invalid/exec" CACHE STRING
-    "Address of the announcements service")
+# Empty: no announcements service, so the dialog never asks one (no request, no name lookup).
+set(VELTRINO_GAS_API_URL "" CACHE STRING "Address of the announcements service (empty: none)")
 set(VELTRINO_PRODUCT_CODE "veltrino" CACHE STRING "Identifier of this program at the announcements service")
 option(VELTRINO_GA4_ENABLE_TRACKING "Usage events switch (events also need the measurement id and the secret)" ON)
 set(VELTRINO_GA4_MEASUREMENT_ID "" CACHE STRING "Measurement id of the usage-event data stream")
@@ -18,7 +18,7 @@ function(veltrino_check_online_value name pattern)
         message(FATAL_ERROR "${name} has characters it may not hold: \"${${name}}\"")
     endif()
 endfunction()
-veltrino_check_online_value(VELTRINO_GAS_API_URL "^https?://[^\"\\\\ ]+$")
+veltrino_check_online_value(VELTRINO_GAS_API_URL "^(https?://[^\"\\\\ ]+)?$")
 veltrino_check_online_value(VELTRINO_GA4_ENDPOINT "^https?://[^\"\\\\ ?#]+$")
 veltrino_check_online_value(VELTRINO_PRODUCT_CODE "^[^\"\\\\]*$")
 veltrino_check_online_value(VELTRINO_GA4_MEASUREMENT_ID "^[A-Za-z0-9_-]*$")

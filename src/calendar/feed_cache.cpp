@@ -1,5 +1,6 @@
 #include "calendar/feed_cache.h"
 
+#include "calendar/event_series.h"
 #include "calendar/ical_parser.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ FeedCache::events(const QString& display, FeedBody body, system_clock::time_poin
     const FeedBody::Fingerprint print = body.fingerprint();
     const sys_seconds now_seconds = floor<seconds>(now);
     const auto it = entries.find(display);
-    if (it != entries.end() && it->body == print && it->local_zone == local_zone.id() && it->parsed_at <= now_seconds) {
+    if (it != entries.end() && it->body == print && it->local_zone == local_zone.id() && it->parsed_at <= now_seconds
+        && now_seconds < it->expanded_at + SERIES_HORIZON / 2) {
         // What a parse now would give; kept, so the next reuse starts from it. When nothing
         // ended the list stays shared with what was handed out before.
         const auto ended = [&](const CalendarEvent& e) { return e.end <= now_seconds; };
@@ -35,6 +37,6 @@ FeedCache::events(const QString& display, FeedBody body, system_clock::time_poin
         return it->events;
     }
     QList<CalendarEvent> parsed = parser(body.take_bytes(), now, local_zone);
-    entries.insert(display, Entry{print, local_zone.id(), now_seconds, parsed});
+    entries.insert(display, Entry{print, local_zone.id(), now_seconds, now_seconds, parsed});
     return parsed;
 }

@@ -14,11 +14,12 @@
 
 // Turns the body of a display's feed into its events, parsing it only when it differs from the
 // display's last body. A feed that did not change then costs a hash of its bytes, taken as they
-// arrived (about 1 ms for 11 MB), instead of a decode and parse (about 90 ms). The reused events are those of the last
-// parse that have not ended by `now`, which is what parsing the same bytes again would give as
-// long as the machine's zone (the parser applies it to times in unknown zones) is the same and
-// the clock has not gone back; otherwise the body is parsed again. A reused body
-// writes no "Parse VEVENT error" lines: they were written when it was parsed.
+// arrived (about 1 ms for 11 MB), instead of a decode and parse (about 90 ms). The reused events
+// are those of the last parse that have not ended by `now`, which is what parsing the same bytes
+// again would give as long as the machine's zone (the parser applies it to times in unknown
+// zones) is the same and the clock has not gone back, and while the series occurrences of the
+// parse still reach past the next fetch (half of SERIES_HORIZON); otherwise the body is parsed
+// again. A reused body writes no "Parse VEVENT error" lines: they were written when it was parsed.
 //
 // Bodies count as the same when their fingerprints (FeedBody) agree.
 class FeedCache
@@ -47,6 +48,7 @@ private:
         FeedBody::Fingerprint body;
         QByteArray local_zone; // the machine zone's id
         std::chrono::sys_seconds parsed_at;
+        std::chrono::sys_seconds expanded_at; // when the body was last parsed, not reused
         QList<CalendarEvent> events; // those not ended at parsed_at
     };
 

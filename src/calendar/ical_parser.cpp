@@ -1,16 +1,23 @@
 #include "calendar/ical_parser.h"
 
+#include "calendar/event_series.h"
 #include "calendar/ical_time.h"
 #include "calendar/unfolded_text.h"
 #include "calendar/vector_paths.h"
 #include "settings/diagnostics.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <exception>
 #include <limits>
+#include <new>
 #include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -147,7 +154,7 @@ QString read_title(QStringView block)
     return title.contains(u'\\') ? unescape(title) : title.toString();
 }
 
-// The outcome of reading DTSTART or DTEND: nothing usable, an instant, or an impossible date.
+// The outcome of reading a date-time value: nothing usable, an instant, or an impossible date.
 struct TimeReading
 {
     enum class Kind
@@ -158,31 +165,39 @@ struct TimeReading
     };
     Kind kind = Kind::Unusable;
     sys_seconds instant{};
+    sys_seconds wall{}; // the fields counted as if UTC
     QString error;
 };
 
 TimeReading invalid(QStringView property, const QString& what)
 {
-    return {TimeReading::Kind::Invalid, {}, property.toString() + u' ' + what};
+    return {TimeReading::Kind::Invalid, {}, {}, property.toString() + u' ' + what};
 }
 
-// Joins the value's digit runs and reads the first 14 as Y M D h m s, then applies the zone.
-TimeReading read_time(QStringView property, const Property& found, bool needs_time, IcalTimeResolver& zones)
+// Joins the value's digit runs and reads the first 14 as Y M D h m s (the first 8 as Y M D when
+// `date_only`), then applies the zone.
+TimeReading read_time(QStringView property,
+                      QStringView parameters,
+                      QStringView value,
+                      bool needs_time,
+                      IcalTimeResolver& zones,
+                      bool date_only = false)
 {
-    const QStringView value = found.value.trimmed();
+    value = value.trimmed();
     if (needs_time && !value.contains(u'T'))
         return {};
 
     std::array<int, 14> digits{};
+    const std::size_t wanted = date_only ? 8 : digits.size();
     std::size_t count = 0;
     for (const QChar c : value) {
         if (c >= u'0' && c <= u'9') {
             digits[count++] = c.unicode() - u'0';
-            if (count == digits.size())
+            if (count == wanted)
                 break;
         }
     }
-    if (count < digits.size())
+    if (count < wanted)
         return {};
     const auto number = [&](std::size_t at, std::size_t width) {
         int n = 0;
@@ -210,15 +225,200 @@ TimeReading read_time(QStringView property, const Property& found, bool needs_ti
         return invalid(property, u"second %1 is out of range"_s.arg(s));
 
     const sys_seconds wall = sys_days{date} + hours{h} + minutes{mi} + seconds{s};
-    return {TimeReading::Kind::Instant, zones.to_utc(wall, value, found.parameters), {}};
+    return {TimeReading::Kind::Instant, zones.to_utc(wall, value, parameters), wall, {}};
 }
 
-// Reads one block; an impossible date gives an error text instead of an event.
+TimeReading read_time(QStringView property, const Property& found, bool needs_time, IcalTimeResolver& zones)
+{
+    return read_time(property, found.parameters, found.value, needs_time, zones);
+}
+
+// The properties that only matter to series, read from the block's own lines: a sub-component
+// such as an alarm has a DURATION and a STATUS of its own.
+struct SeriesProperties
+{
+    std::optional<Property> rule;
+    std::optional<Property> recurrence_id;
+    std::optional<Property> duration;
+    QList<Property> added;
+    QList<Property> excluded;
+    QStringView uid;
+    bool cancelled = false;
+};
+
+// `line` starts with `name` followed by a colon or a parameter list; its parameters and value.
+std::optional<Property> line_property(QStringView line, QStringView name)
+{
+    if (!line.startsWith(name) || line.size() == name.size())
+        return std::nullopt;
+    const QChar after = line[name.size()];
+    if (after == u':')
+        return Property{{}, line.sliced(name.size() + 1)};
+    if (after != u';')
+        return std::nullopt;
+    const qsizetype colon = line.indexOf(u':', name.size());
+    if (colon < 0)
+        return std::nullopt;
+    return Property{line.sliced(name.size() + 1, colon - name.size() - 1), line.sliced(colon + 1)};
+}
+
+SeriesProperties read_series_properties(QStringView block)
+{
+    SeriesProperties found;
+    int depth = 0;
+    qsizetype at = 0;
+    while (at < block.size()) {
+        qsizetype stop = block.indexOf(u'\n', at);
+        if (stop < 0)
+            stop = block.size();
+        const QStringView line = block.sliced(at, stop - at);
+        at = stop + 1;
+        if (line.isEmpty())
+            continue;
+        // Most lines are told apart by their first letter.
+        switch (line.front().unicode()) {
+        case u'B':
+            if (line.startsWith(u"BEGIN:"))
+                ++depth;
+            continue;
+        case u'E':
+            if (line.startsWith(u"END:"))
+                depth = std::max(0, depth - 1);
+            else if (depth == 0)
+                if (auto p = line_property(line, u"EXDATE"))
+                    found.excluded.append(*p);
+            continue;
+        default: break;
+        }
+        if (depth != 0)
+            continue;
+        switch (line.front().unicode()) {
+        case u'R':
+            if (auto p = line_property(line, u"RRULE"); p && !found.rule)
+                found.rule = p;
+            else if (auto q = line_property(line, u"RDATE"))
+                found.added.append(*q);
+            else if (auto r = line_property(line, u"RECURRENCE-ID"); r && !found.recurrence_id)
+                found.recurrence_id = r;
+            break;
+        case u'D':
+            if (auto p = line_property(line, u"DURATION"); p && !found.duration)
+                found.duration = p;
+            break;
+        case u'U':
+            if (auto p = line_property(line, u"UID"); p && found.uid.isEmpty())
+                found.uid = p->value.trimmed();
+            break;
+        case u'S':
+            if (auto p = line_property(line, u"STATUS"))
+                found.cancelled = p->value.trimmed().compare(u"CANCELLED", Qt::CaseInsensitive) == 0;
+            break;
+        default: break;
+        }
+    }
+    return found;
+}
+
+// An override of one occurrence of a series: the start it replaces.
+struct Replacement
+{
+    QString uid;
+    sys_seconds replaced;
+};
+
+// Reads one block: an event, a series, an override, or an error text for an impossible date.
 struct BlockReading
 {
     std::optional<CalendarEvent> event;
+    std::optional<EventSeries> series;
+    std::optional<Replacement> replacement;
     QString error;
 };
+
+BlockReading error_reading(QString error)
+{
+    BlockReading reading;
+    reading.error = std::move(error);
+    return reading;
+}
+
+// Splits a property's comma-separated values.
+QList<QStringView> values_of(const Property& property)
+{
+    return property.value.trimmed().split(u',', Qt::SkipEmptyParts);
+}
+
+bool names_date(QStringView parameters)
+{
+    return parameters.contains(u"VALUE=DATE", Qt::CaseInsensitive)
+           && !parameters.contains(u"VALUE=DATE-TIME", Qt::CaseInsensitive);
+}
+
+// The end of an event that starts as `start` reads and lasts `length`, in the start's zone.
+sys_seconds end_after(const TimeReading& start,
+                      const EventLength& length,
+                      QStringView value,
+                      QStringView parameters,
+                      IcalTimeResolver& zones)
+{
+    if (length.nominal.count() == 0)
+        return start.instant + length.exact;
+    return zones.to_utc(start.wall + length.nominal, value, parameters) + length.exact;
+}
+
+// RDATE and EXDATE values into the series; an impossible date gives an error text.
+QString read_series_dates(const SeriesProperties& found, EventSeries& series, IcalTimeResolver& zones)
+{
+    for (const Property& property : found.added) {
+        if (names_date(property.parameters))
+            continue; // whole days are not counted down to
+        for (const QStringView value : values_of(property)) {
+            // A date-time, or a period: start/end or start/duration.
+            const qsizetype slash = value.indexOf(u'/');
+            const QStringView start_value = value.first(slash < 0 ? value.size() : slash);
+            const TimeReading start = read_time(u"RDATE", property.parameters, start_value, true, zones);
+            if (start.kind == TimeReading::Kind::Invalid)
+                return start.error;
+            if (start.kind != TimeReading::Kind::Instant)
+                continue;
+            Occurrence occurrence{start.instant,
+                                  end_after(start, series.length, start_value, property.parameters, zones)};
+            if (slash >= 0) {
+                const QStringView rest = value.sliced(slash + 1);
+                if (const std::optional<EventLength> length = read_duration(rest)) {
+                    occurrence.end = end_after(start, *length, start_value, property.parameters, zones);
+                } else {
+                    const TimeReading end = read_time(u"RDATE", property.parameters, rest, false, zones);
+                    if (end.kind == TimeReading::Kind::Invalid)
+                        return end.error;
+                    if (end.kind == TimeReading::Kind::Instant)
+                        occurrence.end = end.instant;
+                }
+            }
+            series.added.push_back(occurrence);
+        }
+    }
+    for (const Property& property : found.excluded) {
+        for (const QStringView value : values_of(property)) {
+            const bool date = names_date(property.parameters) || !value.contains(u'T');
+            const TimeReading reading = read_time(u"EXDATE", property.parameters, value, false, zones, date);
+            if (reading.kind == TimeReading::Kind::Invalid)
+                return reading.error;
+            if (reading.kind != TimeReading::Kind::Instant)
+                continue;
+            if (date)
+                series.excluded_days.push_back(floor<days>(reading.wall));
+            else
+                series.excluded.push_back(reading.instant);
+        }
+    }
+    std::stable_sort(series.added.begin(), series.added.end(), [](const Occurrence& a, const Occurrence& b) {
+        return a.start < b.start;
+    });
+    std::sort(series.excluded.begin(), series.excluded.end());
+    std::sort(series.excluded_days.begin(), series.excluded_days.end());
+    return {};
+}
 
 BlockReading read_block(QStringView block, sys_seconds now, IcalTimeResolver& zones)
 {
@@ -227,22 +427,58 @@ BlockReading read_block(QStringView block, sys_seconds now, IcalTimeResolver& zo
         return {};
     const TimeReading start = read_time(u"DTSTART", *start_property, true, zones);
     if (start.kind == TimeReading::Kind::Invalid)
-        return {std::nullopt, start.error};
+        return error_reading(start.error);
     if (start.kind == TimeReading::Kind::Unusable)
         return {};
+    const SeriesProperties found = read_series_properties(block);
 
+    EventLength length{days{0}, DEFAULT_LENGTH};
     sys_seconds end = start.instant + DEFAULT_LENGTH;
     if (const std::optional<Property> end_property = find_property(block, u"DTEND")) {
         const TimeReading reading = read_time(u"DTEND", *end_property, false, zones);
         if (reading.kind == TimeReading::Kind::Invalid)
-            return {std::nullopt, reading.error};
-        if (reading.kind == TimeReading::Kind::Instant)
+            return error_reading(reading.error);
+        if (reading.kind == TimeReading::Kind::Instant) {
             end = reading.instant; // may lie before the start; taken as given
+            length = {days{0}, end - start.instant};
+        }
+    } else if (found.duration) {
+        if (const std::optional<EventLength> duration = read_duration(found.duration->value)) {
+            length = *duration;
+            end = end_after(start, length, start_property->value.trimmed(), start_property->parameters, zones);
+        }
     }
-    if (end <= now)
-        return {};
+
+    BlockReading reading;
+    if (found.recurrence_id && !found.uid.isEmpty()) {
+        const TimeReading replaced = read_time(u"RECURRENCE-ID", *found.recurrence_id, true, zones);
+        if (replaced.kind == TimeReading::Kind::Invalid)
+            return error_reading(replaced.error);
+        if (replaced.kind == TimeReading::Kind::Instant)
+            reading.replacement = Replacement{found.uid.toString(), replaced.instant};
+    } else if (found.rule || !found.added.isEmpty()) {
+        if (found.cancelled)
+            return {};
+        EventSeries series;
+        series.uid = found.uid.toString();
+        series.start_wall = start.wall;
+        series.start = start.instant;
+        series.start_value = start_property->value.trimmed().toString();
+        series.start_parameters = start_property->parameters.toString();
+        series.length = length;
+        if (found.rule)
+            series.rule = found.rule->value.trimmed().toLatin1();
+        if (QString error = read_series_dates(found, series, zones); !error.isEmpty())
+            return error_reading(std::move(error));
+        series.title = read_title(block);
+        reading.series = std::move(series);
+        return reading;
+    }
+    if (found.cancelled || end <= now)
+        return reading;
     // Read last: most blocks of a long feed have ended, and their titles are never needed.
-    return {CalendarEvent{read_title(block), start.instant, end}, {}};
+    reading.event = CalendarEvent{read_title(block), start.instant, end};
+    return reading;
 }
 
 // The first `needle` at or after `from`, reading on through the feed as needed, or -1 when the
@@ -264,12 +500,101 @@ qsizetype find_in_feed(UnfoldedText& feed,
     }
 }
 
+// An event with the place of its block in the feed, which orders events with the same start.
+struct PlacedEvent
+{
+    CalendarEvent event;
+    qsizetype block;
+};
+
+void print_block_error(const QString& error)
+{
+    print_diagnostic(u"Parse VEVENT error: "_s + error);
+}
+
+// Adds the occurrences of every series, now that every override of the feed is known: all those
+// that start before the horizon, and after it those up to the SHOWN_STARTS-th distinct start of
+// an event that starts and ends after the horizon. Those SHOWN_STARTS events have not ended at
+// any instant up to the horizon and start earlier, so no later occurrence can get a line before
+// the horizon, whatever a display's number of lines. The series are walked side by side in
+// order of start, so each takes the few steps of libical that the list needs.
+void expand_all(std::vector<std::pair<EventSeries, qsizetype>>& series,
+                QHash<QString, std::vector<sys_seconds>>& replaced,
+                sys_seconds now,
+                IcalTimeResolver& zones,
+                std::vector<PlacedEvent>& events)
+{
+    const sys_seconds horizon = now + SERIES_HORIZON;
+    const auto counts_after_horizon = [&](const CalendarEvent& e) { return e.start >= horizon && e.end > horizon; };
+    std::set<sys_seconds> later_starts; // the smallest SHOWN_STARTS of them
+    const auto note_later_start = [&](sys_seconds start) {
+        later_starts.insert(start);
+        if (later_starts.size() > SHOWN_STARTS)
+            later_starts.erase(std::prev(later_starts.end()));
+    };
+    for (const PlacedEvent& placed : events) {
+        if (counts_after_horizon(placed.event))
+            note_later_start(placed.event.start);
+    }
+
+    for (auto& starts : replaced)
+        std::sort(starts.begin(), starts.end());
+    const std::vector<sys_seconds> none;
+    struct Walking
+    {
+        std::unique_ptr<SeriesWalk> walk;
+        Occurrence next;
+        qsizetype series;
+    };
+    // A heap of the walks by their next start, ties in block order.
+    const auto later = [&](const Walking& a, const Walking& b) {
+        return a.next.start > b.next.start
+               || (a.next.start == b.next.start && series[a.series].second > series[b.series].second);
+    };
+    std::vector<Walking> walking;
+    long long feed_steps = FEED_MAX_STEPS;
+    auto left = static_cast<long long>(series.size());
+    for (qsizetype i = 0; i < static_cast<qsizetype>(series.size()); ++i) {
+        const EventSeries& one = series[i].first;
+        const auto found = one.uid.isEmpty() ? replaced.constEnd() : replaced.constFind(one.uid);
+        const long long share = std::min(SERIES_MAX_STEPS, feed_steps / left--);
+        auto walk = std::make_unique<SeriesWalk>(one, found == replaced.constEnd() ? none : *found, now, zones, share);
+        if (!walk->error().isEmpty())
+            print_block_error(u"RRULE "_s + QString::fromLatin1(one.rule.left(80)) + u": "_s + walk->error());
+        const std::optional<Occurrence> next = walk->next();
+        feed_steps -= share - walk->steps_left();
+        if (next)
+            walking.push_back({std::move(walk), *next, i});
+    }
+    std::make_heap(walking.begin(), walking.end(), later);
+    while (!walking.empty()) {
+        std::pop_heap(walking.begin(), walking.end(), later);
+        Walking& current = walking.back();
+        const Occurrence o = current.next;
+        if (later_starts.size() == SHOWN_STARTS && *later_starts.rbegin() < o.start)
+            break;
+        const EventSeries& one = series[current.series].first;
+        const CalendarEvent event{one.title, o.start, o.end};
+        if (counts_after_horizon(event))
+            note_later_start(o.start);
+        events.push_back({event, series[current.series].second});
+        if (const std::optional<Occurrence> next = current.walk->next()) {
+            current.next = *next;
+            std::push_heap(walking.begin(), walking.end(), later);
+        } else {
+            walking.pop_back();
+        }
+    }
+}
+
 QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, const QTimeZone& local_zone)
 {
     IcalTimeResolver zones(local_zone);
-    QList<CalendarEvent> events;
+    std::vector<PlacedEvent> events;
+    std::vector<std::pair<EventSeries, qsizetype>> series;
+    QHash<QString, std::vector<sys_seconds>> replaced; // UID -> starts that overrides replace
     qsizetype from = 0;
-    while (true) {
+    for (qsizetype block = 0;; ++block) {
         const qsizetype begin = find_in_feed(feed, from, BEGIN_MARKER);
         if (begin < 0)
             break;
@@ -281,17 +606,29 @@ QList<CalendarEvent> read_feed(UnfoldedText& feed, sys_seconds now, const QTimeZ
 
         try {
             BlockReading reading = read_block(feed.held().mid(body - feed.start(), end - body), now, zones);
+            if (!reading.error.isEmpty())
+                print_block_error(reading.error);
             if (reading.event)
-                events.append(std::move(*reading.event));
-            else if (!reading.error.isEmpty())
-                print_diagnostic(u"Parse VEVENT error: "_s + reading.error);
+                events.push_back({std::move(*reading.event), block});
+            if (reading.series)
+                series.emplace_back(std::move(*reading.series), block);
+            if (reading.replacement)
+                replaced[reading.replacement->uid].push_back(reading.replacement->replaced);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
-            print_diagnostic(u"Parse VEVENT error: "_s + QString::fromLocal8Bit(error.what()));
+            print_block_error(QString::fromLocal8Bit(error.what()));
         }
     }
-    std::stable_sort(
-        events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
-    return events;
+    expand_all(series, replaced, now, zones, events);
+    std::stable_sort(events.begin(), events.end(), [](const PlacedEvent& a, const PlacedEvent& b) {
+        return a.event.start < b.event.start || (a.event.start == b.event.start && a.block < b.block);
+    });
+    QList<CalendarEvent> result;
+    result.reserve(static_cast<qsizetype>(events.size()));
+    for (PlacedEvent& placed : events)
+        result.append(std::move(placed.event));
+    return result;
 }
 
 QList<CalendarEvent> parse_unfolded(UnfoldedText feed, system_clock::time_point now, const QTimeZone& local_zone)

@@ -9,9 +9,12 @@
 #include <chrono>
 
 // Reads the timed events of an iCal feed that have not ended by `now`, sorted by start (ties in
-// text order). `local_zone` is the machine's zone, applied at each event's date to times that
-// name no zone known here. A block with an impossible date or time is dropped with one "Parse
-// VEVENT error" diagnostic line; no text makes the whole call fail.
+// text order). Series (RRULE, RDATE) give their occurrences less exclusions, overrides and
+// cancellations: every one that a display can show until SERIES_HORIZON after `now`. Cancelled
+// events are left out. `local_zone` is the machine's zone, applied at each event's date to times
+// that name no zone known here. A block with an impossible date or time is dropped with one
+// "Parse VEVENT error" diagnostic line, as is a rule libical refuses (the series then keeps its
+// other occurrences); no text makes the whole call fail.
 QList<CalendarEvent>
 parse_ical_text(const QString& text, std::chrono::system_clock::time_point now, const QTimeZone& local_zone);
 

@@ -107,31 +107,109 @@ sys_seconds wall_time_in_zone(sys_seconds wall, const QTimeZone& zone)
     }
 }
 
+ZoneRules::ZoneRules(QTimeZone of)
+    : zone(std::move(of))
+{
+}
+
+bool ZoneRules::is_valid() const
+{
+    return zone.isValid();
+}
+
+ZoneRules::Span ZoneRules::span_at(qint64 instant)
+{
+    for (const Span& span : spans) {
+        if (span.from <= instant && instant < span.to)
+            return span;
+    }
+    Span span{
+        std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), zone.offsetFromUtc(utc_at(instant))};
+    if (zone.hasTransitions()) {
+        const QTimeZone::OffsetData next = zone.nextTransition(utc_at(instant));
+        if (next.atUtc.isValid())
+            span.to = next.atUtc.toSecsSinceEpoch();
+        const QTimeZone::OffsetData previous = zone.previousTransition(utc_at(instant + 1));
+        if (previous.atUtc.isValid())
+            span.from = previous.atUtc.toSecsSinceEpoch();
+        if (span.from > instant || span.to <= instant)
+            return span; // transitions the database cannot place: not kept, so asked again next time
+    }
+    spans.push_back(span);
+    return span;
+}
+
+sys_seconds ZoneRules::to_utc(sys_seconds wall)
+{
+    if (!zone.isValid())
+        return wall;
+    const qint64 local = wall.time_since_epoch().count();
+    // Every instant that can show `local` lies within a day of it. When a known span holds the
+    // candidate with two days to spare, no change of offset is near: the candidate is the answer.
+    for (const Span& span : spans) {
+        const qint64 candidate = local - span.offset;
+        if (span.from <= candidate - 2 * DAY && candidate + 2 * DAY < span.to)
+            return sys_seconds{seconds{candidate}};
+    }
+    const sys_seconds found = wall_time_in_zone(wall, zone);
+    span_at(found.time_since_epoch().count());
+    return found;
+}
+
+sys_seconds ZoneRules::to_wall(sys_seconds instant)
+{
+    if (!zone.isValid())
+        return instant;
+    return instant + seconds{span_at(instant.time_since_epoch().count()).offset};
+}
+
 IcalTimeResolver::IcalTimeResolver(QTimeZone local_zone)
     : machine_zone(std::move(local_zone))
 {
 }
 
-QTimeZone IcalTimeResolver::zone_of(QStringView tzid)
+ZoneRules* IcalTimeResolver::zone_of(QStringView tzid)
 {
     const QString key = tzid.toString();
-    auto found = tzid_zones.constFind(key);
-    if (found == tzid_zones.constEnd())
-        found = tzid_zones.insert(key, zone_for_tzid(tzid));
-    return *found;
+    auto found = tzid_zones.find(key);
+    if (found == tzid_zones.end()) {
+        QTimeZone zone = zone_for_tzid(tzid);
+        found = tzid_zones.emplace(key, zone.isValid() ? std::make_unique<ZoneRules>(std::move(zone)) : nullptr).first;
+    }
+    return found->second.get();
+}
+
+ZoneRules* IcalTimeResolver::zone_for(QStringView value, QStringView parameters, bool& japan)
+{
+    japan = false;
+    if (value.contains(u'Z', Qt::CaseInsensitive))
+        return nullptr;
+    if (parameters.contains(u"Tokyo") || parameters.contains(u"JST") || parameters.contains(u"Japan")) {
+        japan = true;
+        return nullptr;
+    }
+    const QStringView tzid = tzid_parameter(parameters);
+    if (!tzid.isEmpty()) {
+        if (ZoneRules* zone = zone_of(tzid))
+            return zone;
+    }
+    return &machine_zone;
 }
 
 sys_seconds IcalTimeResolver::to_utc(sys_seconds wall, QStringView value, QStringView parameters)
 {
-    if (value.contains(u'Z', Qt::CaseInsensitive))
-        return wall;
-    if (parameters.contains(u"Tokyo") || parameters.contains(u"JST") || parameters.contains(u"Japan"))
-        return wall - JAPAN_OFFSET;
-    const QStringView tzid = tzid_parameter(parameters);
-    if (!tzid.isEmpty()) {
-        const QTimeZone zone = zone_of(tzid);
-        if (zone.isValid())
-            return wall_time_in_zone(wall, zone);
-    }
-    return wall_time_in_zone(wall, machine_zone);
+    bool japan = false;
+    ZoneRules* zone = zone_for(value, parameters, japan);
+    if (!zone)
+        return japan ? wall - JAPAN_OFFSET : wall;
+    return zone->to_utc(wall);
+}
+
+sys_seconds IcalTimeResolver::to_wall(sys_seconds instant, QStringView value, QStringView parameters)
+{
+    bool japan = false;
+    ZoneRules* zone = zone_for(value, parameters, japan);
+    if (!zone)
+        return japan ? instant + JAPAN_OFFSET : instant;
+    return zone->to_wall(instant);
 }

@@ -33,6 +33,17 @@ bool is_text(const ordered_json* value, const char* text)
     return value && value->is_string() && value->get_ref<const std::string&>() == text;
 }
 
+// A message cut to what the box shows. Markup cut open is closed by the rich-text reader.
+QString shown_message(const QString& message)
+{
+    if (message.size() <= MAX_SHOWN_MESSAGE_CHARS)
+        return message;
+    qsizetype end = MAX_SHOWN_MESSAGE_CHARS;
+    if (message[end - 1].isHighSurrogate())
+        --end;
+    return message.left(end) + QStringLiteral("…");
+}
+
 QStringList settings_marks(const AppSettings& settings)
 {
     const ordered_json* stored = stored_value(settings, keys::READ_ANNOUNCEMENTS);
@@ -67,7 +78,7 @@ std::optional<AnnouncementView> read_announcement(const ordered_json& entry)
         return std::nullopt;
 
     AnnouncementView view;
-    view.message = *message;
+    view.message = shown_message(*message);
     view.url = *url;
     if (const ordered_json* id = present(entry, "id")) {
         const std::optional<QString> mark = read_mark_text(*id);
@@ -75,7 +86,7 @@ std::optional<AnnouncementView> read_announcement(const ordered_json& entry)
             return std::nullopt;
         view.mark = *mark;
     } else {
-        view.mark = view.message;
+        view.mark = *message;
     }
     // Any other value of these two simply marks nothing.
     const ordered_json* badge = present(entry, "badge_type");
@@ -96,7 +107,7 @@ QList<AnnouncementView> shown_announcements(const ordered_json& announcements)
     QList<AnnouncementView> shown;
     if (!announcements.is_array())
         return shown;
-    for (auto it = announcements.rbegin(); it != announcements.rend(); ++it) {
+    for (auto it = announcements.rbegin(); it != announcements.rend() && shown.size() < MAX_ANNOUNCEMENTS; ++it) {
         if (!passes_audience_filter(*it))
             continue;
         if (std::optional<AnnouncementView> view = read_announcement(*it))

@@ -8,12 +8,20 @@
 
 #include <optional>
 
+// Bounds of what is kept and shown. The service sends a handful of short messages; these are far
+// above that, and low enough that the settings dialog builds and lays out its box within a
+// frame or two, whatever the reply.
+// Entries kept of a reply (the newest, last received), and shown and counted of a stored list.
+inline constexpr int MAX_ANNOUNCEMENTS = 10;
+// Characters of a message shown; a longer one is cut there and ends in "…".
+inline constexpr qsizetype MAX_SHOWN_MESSAGE_CHARS = 500;
+
 // What the program reads from one entry of `announcements`. The entry itself stays in the
 // settings exactly as received; this is only the view that the box and the badge use.
 struct AnnouncementView
 {
     QString mark; // the read mark: the text form of `id`, else the message
-    QString message; // rich text, inserted unescaped
+    QString message; // rich text, inserted unescaped; at most MAX_SHOWN_MESSAGE_CHARS and "…"
     QString url; // empty: no link
     bool important = false; // `badge_type` "IMPORTANT", or `is_new` the text "重要"
     bool marked_new = false; // `badge_type` "NEW", or `is_new` set
@@ -40,7 +48,8 @@ std::optional<AnnouncementView> read_announcement(const nlohmann::ordered_json& 
 bool passes_audience_filter(const nlohmann::ordered_json& entry);
 
 // The readable entries of a stored `announcements` value that pass the audience filter,
-// newest (last received) first. Anything but a list gives none.
+// newest (last received) first, at most MAX_ANNOUNCEMENTS of them. Anything but a list gives
+// none.
 QList<AnnouncementView> shown_announcements(const nlohmann::ordered_json& announcements);
 
 // The read marks of a stored `read_announcements` value, as text; entries of other types and

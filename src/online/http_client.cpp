@@ -106,6 +106,14 @@ private:
     bool check_headers()
     {
         headers_checked_ = true;
+        // Qt drops the whole header block when it breaks Qt's limits or syntax, and then reads
+        // a body without its framing: chunk sizes as data, past its length. Every real server
+        // names at least the length or the framing of a body.
+        if (reply_.rawHeaderPairs().isEmpty() && reply_.bytesAvailable() > 0) {
+            fail(QStringLiteral("Reply header block refused: more than 100 fields, a field over 8 KiB, "
+                                "or a malformed line"));
+            return false;
+        }
         // Qt leaves a body alone when we set Accept-Encoding ourselves, so a coded one would be
         // read as garbage.
         const QByteArray coding = reply_.rawHeader("Content-Encoding").trimmed().toLower();
@@ -189,7 +197,14 @@ send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, co
     reply->setReadBufferSize(READ_BUFFER_BYTES);
     BodyReader reader(*reply, request.max_body_bytes, request.body_progress);
     bool cancelled = false;
+    // Qt's wait for data knows nothing of bytes that arrive before the header block is whole,
+    // so where a time-out struck decides what it says.
+    bool sent = false;
+    bool header_complete = false;
     QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&sent] { sent = true; });
+    QObject::connect(
+        reply.get(), &QNetworkReply::metaDataChanged, &loop, [&header_complete] { header_complete = true; });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&reader] { reader.read_available(); });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer poll;
@@ -225,7 +240,13 @@ send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, co
         result.error = reader.failure();
     } else if (error == QNetworkReply::OperationCanceledError) {
         // Only the transfer time-out aborts a reply that we did not.
-        result.error = QStringLiteral("Timed out: no data for %1").arg(duration_text(timeout_ms));
+        if (!sent)
+            result.error = QStringLiteral("Timed out: request not sent within %1").arg(duration_text(timeout_ms));
+        else if (!header_complete)
+            // A silent server, or a header block that comes too slowly or is too long to read.
+            result.error = QStringLiteral("No complete reply header within %1").arg(duration_text(timeout_ms));
+        else
+            result.error = QStringLiteral("Timed out: no data for %1").arg(duration_text(timeout_ms));
     } else if (!status_value.isValid() || !is_answer(error, status)) {
         result.error = reply->errorString();
     } else if (!is_web_scheme(reply->url().scheme())) {

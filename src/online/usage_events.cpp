@@ -30,8 +30,10 @@ bool usage_events_enabled(const UsageEventService& service)
 ordered_json usage_event_body(const AppSettings& settings, const QString& event_name, const QString& app_version)
 {
     const ordered_json* stored_id = stored_value(settings, keys::CLIENT_ID);
-    const QString client_id = stored_id && stored_id->is_string() ? read_text(*stored_id)
-                                                                  : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString client_id = stored_id && stored_id->is_string() ? read_text(*stored_id) : QString();
+    // Reading the file gives no id where it has none; giving one is left to the program's start.
+    if (client_id.isEmpty())
+        client_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     static const MonitorSettings no_record = MonitorSettings::object();
     const ordered_json* monitors = stored_value(settings, keys::MONITORS);
@@ -90,8 +92,13 @@ bool send_usage_event(const UsageEventService& service,
 {
     if (!usage_events_enabled(service))
         return false;
+    // Read only: the program's start already wrote the file, and an event may not move a file
+    // that went missing or bad meanwhile aside, nor write defaults over it. Then none is sent.
+    const std::optional<AppSettings> settings = read_settings(settings_path);
+    if (!settings)
+        return false;
     const HttpRequest request
-        = usage_event_request(service, usage_event_body(load_settings(settings_path), event_name, service.app_version));
+        = usage_event_request(service, usage_event_body(*settings, event_name, service.app_version));
     return tasks.start(
         [request](const BackgroundTasks::Task& task) { send_http_request(request, &task.cancel().flag()); });
 }

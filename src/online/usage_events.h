@@ -24,8 +24,9 @@ struct UsageEventService
 // Events are sent only with the switch on and both the measurement id and the secret set.
 bool usage_events_enabled(const UsageEventService& service);
 
-// The event body: client id, app version, and a few settings of display "0", in this member
-// order, with the texts and numbers the collection service is given.
+// The event body: client id (a fresh one when the settings hold none), app version, and a few
+// settings of display "0", in this member order, with the texts and numbers the collection
+// service is given.
 nlohmann::ordered_json
 usage_event_body(const AppSettings& settings, const QString& event_name, const QString& app_version);
 
@@ -34,9 +35,10 @@ QUrl usage_event_url(const UsageEventService& service);
 
 HttpRequest usage_event_request(const UsageEventService& service, const nlohmann::ordered_json& body);
 
-// Reads the settings file (on the calling thread, as every settings read) and hands the
-// finished request to a background task, whose reply and errors are ignored. Does nothing,
-// and starts no task, when events are off. True when a task was started.
+// Reads the settings file (on the calling thread, as every settings read, and without writing
+// anything) and hands the finished request to a background task, whose reply and errors are
+// ignored. Does nothing, and starts no task, when events are off or the file cannot be read.
+// True when a task was started.
 bool send_usage_event(const UsageEventService& service,
                       const QString& settings_path,
                       const QString& event_name,

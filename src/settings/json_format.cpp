@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 // The layout and the escapes are the library's own (dump with 4 blanks, ASCII only); what it
 // cannot do is done here: fractions in our form, CR LF line ends, and text that is not valid
@@ -169,14 +172,109 @@ std::string settings_file_text(const std::string& dumped)
     return out;
 }
 
-// Deepest bracket nesting outside strings; checked before parsing so that no over-deep value
-// is ever built.
-int deepest_nesting(std::string_view bytes)
+constexpr std::size_t INDENT = 4;
+constexpr std::size_t LINE_END = 2; // CR LF
+
+// The escaped length of a text as the writer lays it out, quotes included: after repairing
+// bad bytes (each one U+FFFD) and with every character outside printable ASCII escaped.
+std::size_t string_size(std::string_view text)
+{
+    std::size_t size = 2;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const DecodedChar decoded = decode_utf8(text, pos);
+        if (!decoded.valid || decoded.length == 2 || decoded.length == 3) {
+            size += 6; // \uXXXX
+        } else if (decoded.length == 4) {
+            size += 12; // a surrogate pair
+        } else {
+            const char c = text[pos];
+            if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+                size += 2;
+            else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                size += 6;
+            else
+                size += 1;
+        }
+        pos += decoded.length;
+    }
+    return size;
+}
+
+// Adds up the layout of format_settings_json without writing it, and gives up once past the
+// limit, so that a value laid out to gigabytes (deep lists of many empty lists) costs nothing.
+class SizeCounter
+{
+public:
+    explicit SizeCounter(std::size_t limit)
+        : limit_(limit)
+    {
+    }
+
+    // Nothing once past the limit.
+    std::optional<std::size_t> total() const
+    {
+        return past_limit_ ? std::nullopt : std::optional<std::size_t>(total_);
+    }
+
+    // False once the total is past the limit.
+    bool value(const ordered_json& value, int level)
+    {
+        const std::size_t inner = INDENT * static_cast<std::size_t>(level + 1);
+        switch (value.type()) {
+        case ordered_json::value_t::null: return add(4);
+        case ordered_json::value_t::boolean: return add(value.get<bool>() ? 4 : 5);
+        case ordered_json::value_t::number_integer: return add(std::to_string(value.get<std::int64_t>()).size());
+        case ordered_json::value_t::number_unsigned: return add(std::to_string(value.get<std::uint64_t>()).size());
+        case ordered_json::value_t::number_float: return add(format_json_float(value.get<double>()).size());
+        case ordered_json::value_t::string: return add(string_size(value.get_ref<const std::string&>()));
+        case ordered_json::value_t::array:
+        case ordered_json::value_t::object: break;
+        default: // binary: never read from a file, so never written to one
+            past_limit_ = true;
+            return false;
+        }
+        if (value.empty())
+            return add(2);
+        if (!add(1 + LINE_END))
+            return false;
+        std::size_t left = value.size();
+        const auto member_end = [&] { return add(--left > 0 ? 1 + LINE_END : LINE_END); };
+        if (value.is_array()) {
+            for (const ordered_json& element : value)
+                if (!add(inner) || !this->value(element, level + 1) || !member_end())
+                    return false;
+        } else {
+            for (const auto& [key, member] : value.get_ref<const ordered_json::object_t&>())
+                if (!add(inner + string_size(key) + 2) || !this->value(member, level + 1) || !member_end())
+                    return false;
+        }
+        return add(INDENT * static_cast<std::size_t>(level) + 1);
+    }
+
+private:
+    bool add(std::size_t bytes)
+    {
+        if (bytes > limit_ - total_)
+            past_limit_ = true;
+        else
+            total_ += bytes;
+        return !past_limit_;
+    }
+
+    const std::size_t limit_;
+    std::size_t total_ = 0;
+    bool past_limit_ = false;
+};
+
+} // namespace
+
+int text_nesting_depth(std::string_view json_text)
 {
     int depth = 0;
     int deepest = 0;
     StringTracker strings;
-    for (const char c : bytes) {
+    for (const char c : json_text) {
         if (strings.in_string(c))
             continue;
         if (c == '[' || c == '{')
@@ -187,7 +285,38 @@ int deepest_nesting(std::string_view bytes)
     return deepest;
 }
 
-} // namespace
+int nesting_depth(const ordered_json& value)
+{
+    int deepest = 0;
+    std::vector<std::pair<const ordered_json*, int>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured())
+            continue;
+        deepest = std::max(deepest, depth);
+        for (const ordered_json& child : *node)
+            pending.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
+std::optional<std::size_t> formatted_size(const ordered_json& value, int level, std::size_t limit)
+{
+    SizeCounter counter(limit);
+    counter.value(value, level);
+    return counter.total();
+}
+
+std::string settings_file_refusal(const ordered_json& value, std::size_t max_bytes)
+{
+    // The reader's own limits, so that no save writes a file that the next start moves aside.
+    if (nesting_depth(value) > MAX_JSON_NESTING)
+        return "nested deeper than " + std::to_string(MAX_JSON_NESTING) + " levels";
+    if (!formatted_size(value, 0, max_bytes))
+        return "larger than the limit of " + std::to_string(max_bytes) + " bytes";
+    return {};
+}
 
 std::string format_json_float(double value)
 {
@@ -285,7 +414,7 @@ std::optional<ordered_json> parse_settings_object(std::string_view bytes)
     // JSON text holds one.
     if (bytes.find('\0') != std::string_view::npos)
         return std::nullopt;
-    if (deepest_nesting(bytes) > MAX_JSON_NESTING)
+    if (bytes.size() > MAX_SETTINGS_FILE_BYTES || text_nesting_depth(bytes) > MAX_JSON_NESTING)
         return std::nullopt;
     try {
         ordered_json parsed = ordered_json::parse(bytes.data(), bytes.data() + bytes.size());

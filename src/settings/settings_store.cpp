@@ -3,6 +3,7 @@
 #include "settings/diagnostics.h"
 #include "settings/disk_sync.h"
 #include "settings/json_format.h"
+#include "settings/owner_access.h"
 #include "settings/setting_keys.h"
 #include "settings/user_home.h"
 #include "settings/value_readers.h"
@@ -36,13 +37,18 @@ std::string new_client_id()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-// The file's object, or nothing when it cannot be read or is not a settings object.
+// The file's object, or nothing when it cannot be read or is not a settings object. Only a
+// regular file is opened (a FIFO would block, a device never end), and never more than one
+// byte past the size limit is read, so a file that grows meanwhile is refused too.
 std::optional<ordered_json> read_settings_object(const QString& path)
 {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > static_cast<qint64>(MAX_SETTINGS_FILE_BYTES))
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(static_cast<qint64>(MAX_SETTINGS_FILE_BYTES) + 1);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return parse_settings_object(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -100,6 +106,7 @@ ordered_json migrated_monitors(const ordered_json& object)
     return monitors;
 }
 
+// Steps of loading that write nothing.
 AppSettings merged_settings(ordered_json object)
 {
     AppSettings file_settings(std::move(object));
@@ -131,7 +138,7 @@ QString get_settings_path()
     const QString folder = appdata.isEmpty() ? QDir(user_home_folder()).filePath(QStringLiteral(".Veltrino"))
                                              : QDir(appdata).filePath(QStringLiteral("Veltrino"));
     // A folder that cannot be made is no reason to stop; the first save will say so.
-    QDir().mkpath(folder);
+    make_owner_folder(folder);
     return QDir(folder).filePath(QStringLiteral("clock_settings.json"));
 }
 
@@ -164,6 +171,14 @@ AppSettings load_settings(const QString& path)
     return settings;
 }
 
+std::optional<AppSettings> read_settings(const QString& path)
+{
+    std::optional<ordered_json> object = read_settings_object(path);
+    if (!object)
+        return std::nullopt;
+    return merged_settings(std::move(*object));
+}
+
 bool save_settings(const AppSettings& settings, const QString& path, QString* error)
 {
     const auto fail = [&](const QString& reason) {
@@ -172,6 +187,8 @@ bool save_settings(const AppSettings& settings, const QString& path, QString* er
             *error = reason;
         return false;
     };
+    if (const std::string refusal = settings_file_refusal(settings.json()); !refusal.empty())
+        return fail(QStringLiteral("settings %1, which the file may not be").arg(QString::fromStdString(refusal)));
     const std::string text = format_settings_json(settings.json());
     QSaveFile file(path);
     // Unbuffered, so every write reports its own failure: a buffered flush that fails inside
@@ -179,6 +196,10 @@ bool save_settings(const AppSettings& settings, const QString& path, QString* er
     // user's (QTBUG-75077).
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
+    if (const QString reason = restrict_to_owner(file); !reason.isEmpty()) {
+        file.cancelWriting();
+        return fail(reason);
+    }
     const char* data = text.data();
     auto remaining = static_cast<qint64>(text.size());
     while (remaining > 0) {

@@ -42,12 +42,13 @@ QString link_colour(AnnouncementState state)
 }
 
 // The message is markup from the service. Markup that would make the label load anything
-// (a local file, or a device that never ends) is shown as its plain text instead.
+// (a local file, or a device that never ends), or take long to lay out, is shown as its plain
+// text instead.
 QLabel* make_message_label(AnnouncementState state, const QString& message)
 {
     QString text = message_text(state, message);
     Qt::TextFormat format = Qt::AutoText;
-    if (Qt::mightBeRichText(text) && rich_text_requests_resources(text)) {
+    if (Qt::mightBeRichText(text) && (rich_text_is_costly(message) || rich_text_requests_resources(text))) {
         text = message_text(state, escape_html(rich_text_to_plain(message)));
         format = Qt::RichText;
     }

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr qsizetype MAX_BLOCK_CONTAINERS = 4;
+
 // A document that answers every resource request with nothing and counts the requests. The
 // document asks its own loadResource before any resource provider, and the default one reads
 // local files, so it is replaced rather than given a provider.
@@ -50,6 +52,14 @@ bool rich_text_requests_resources(const QString& html)
     return std::any_of(formats.begin(), formats.end(), [](const QTextFormat& format) {
         return format.isImageFormat() || format.hasProperty(QTextFormat::BackgroundImageUrl);
     });
+}
+
+bool rich_text_is_costly(const QString& html)
+{
+    qsizetype containers = 0;
+    for (const char* tag : {"<table", "<ul", "<ol", "<blockquote"})
+        containers += html.count(QLatin1String(tag), Qt::CaseInsensitive);
+    return containers > MAX_BLOCK_CONTAINERS;
 }
 
 QString rich_text_to_plain(const QString& html)

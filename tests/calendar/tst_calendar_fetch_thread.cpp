@@ -304,7 +304,7 @@ void TestCalendarFetchThread::first_pass_data()
         << QStringList{QString::fromUtf8("caf\uFFFD\uFFFD!")} << QStringList{"/bad-utf8"} << no_line << 0;
     QTest::newRow("silent server times out")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/hang"}}})" << QStringList{}
-        << QStringList{"/hang"} << QStringLiteral("Timed out: no data for 1 s") << 0;
+        << QStringList{"/hang"} << QStringLiteral("No complete reply header within 1 s") << 0;
     QTest::newRow("endless body stops at the size limit")
         << R"({"monitors": {"0": {"enable_countdown": true, "ical_url": "%1/endless"}}})" << QStringList{}
         << QStringList{"/endless"} << QStringLiteral("Reply larger than the size limit of 262144 bytes") << 0;

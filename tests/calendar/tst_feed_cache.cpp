@@ -63,7 +63,11 @@ void TestFeedCache::second_fetch_data()
     QTest::newRow("same bytes, same second") << FEED << 0 << 1 << false;
     // The first event ends in between: reuse drops it as a parse would.
     QTest::newRow("same bytes, a minute later") << FEED << 60 << 1 << false;
-    QTest::newRow("same bytes, everything but one ended") << FEED << 20 * 3600 << 1 << false;
+    QTest::newRow("same bytes, just under an hour later") << FEED << 3599 << 1 << false;
+    // A series' occurrences are made for two hours after a parse, so a list older than an hour
+    // might not last until the next fetch.
+    QTest::newRow("same bytes, an hour later") << FEED << 3600 << 1 << true;
+    QTest::newRow("same bytes, everything but one ended") << FEED << 20 * 3600 << 1 << true;
     QTest::newRow("one byte more") << FEED + "\r\n" << 60 << 1 << true;
     QTest::newRow("same length, other bytes") << changed_in_place(FEED) << 60 << 1 << true;
     QTest::newRow("empty body") << QByteArray() << 60 << 1 << true;

@@ -471,36 +471,88 @@ struct FixtureCase
     const char* tag;
     QString file;
     int offset;
+    system_clock::time_point now;
     QStringList expected;
     int error_lines;
 };
 
+const system_clock::time_point FEBRUARY_1 = sys_days{2024y / February / 1} + hours{12};
+const system_clock::time_point MARCH_20 = sys_days{2024y / March / 20} + hours{12};
+
 QList<FixtureCase> fixture_cases()
 {
-    // Asia/Tokyo and UTC times only, so the machine offset does not matter.
+    // Asia/Tokyo and UTC times only, so the machine offset does not matter. The weekly meeting's
+    // occurrence of Jan 22 is moved to the 23rd, the daily one skips its excluded days, and the
+    // cancelled interview is gone. After the two hours every list covers, the list ends with the
+    // tenth start.
     const QStringList google{
-        u"2024-01-10T11:00:00Z 2024-01-10T13:00:00Z 採用面接"_s,
-        u"2024-01-11T05:00:00Z 2024-01-11T06:30:00Z "
-        u"Quarterly planning review with product, design and engineering leads"_s,
+        u"2024-01-11T00:30:00Z 2024-01-11T00:45:00Z 朝会"_s,
+        u"2024-01-11T05:00:00Z 2024-01-11T06:30:00Z Quarterly planning review with product, design and engineering leads"_s,
+        u"2024-01-12T00:30:00Z 2024-01-12T00:45:00Z 朝会"_s,
+        u"2024-01-15T00:30:00Z 2024-01-15T00:45:00Z 朝会"_s,
         u"2024-01-15T01:00:00Z 2024-01-15T01:30:00Z 週次定例"_s,
-        u"2024-01-23T06:00:00Z 2024-01-23T06:30:00Z 週次定例（振替）"_s,
-    };
-    // The quoted "(UTC+09:00) ..." zone gives one error line; the Berlin meeting names its zone
-    // by its Windows name, so it does not follow the machine.
-    const QStringList outlook{u"2024-01-11T02:00:00Z 2024-01-11T03:00:00Z 1on1; 評価面談"_s,
+        u"2024-01-16T00:30:00Z 2024-01-16T00:45:00Z 朝会"_s,
+        u"2024-01-17T00:30:00Z 2024-01-17T00:45:00Z 朝会"_s,
+        u"2024-01-18T00:30:00Z 2024-01-18T00:45:00Z 朝会"_s,
+        u"2024-01-19T00:30:00Z 2024-01-19T00:45:00Z 朝会"_s,
+        u"2024-01-22T00:30:00Z 2024-01-22T00:45:00Z 朝会"_s,
+        u"2024-01-23T06:00:00Z 2024-01-23T06:30:00Z 週次定例（振替）"_s};
+    // On Feb 1 the weekly meeting's cancelled Feb 5 is gone.
+    const QStringList google_february{u"2024-02-02T00:30:00Z 2024-02-02T00:45:00Z 朝会"_s,
+                                      u"2024-02-05T00:30:00Z 2024-02-05T00:45:00Z 朝会"_s,
+                                      u"2024-02-06T00:30:00Z 2024-02-06T00:45:00Z 朝会"_s,
+                                      u"2024-02-07T00:30:00Z 2024-02-07T00:45:00Z 朝会"_s,
+                                      u"2024-02-08T00:30:00Z 2024-02-08T00:45:00Z 朝会"_s,
+                                      u"2024-02-09T00:30:00Z 2024-02-09T00:45:00Z 朝会"_s,
+                                      u"2024-02-12T00:30:00Z 2024-02-12T00:45:00Z 朝会"_s,
+                                      u"2024-02-12T01:00:00Z 2024-02-12T01:30:00Z 週次定例"_s,
+                                      u"2024-02-13T00:30:00Z 2024-02-13T00:45:00Z 朝会"_s,
+                                      u"2024-02-14T00:30:00Z 2024-02-14T00:45:00Z 朝会"_s};
+    // The quoted "(UTC+09:00) ..." zone gives one error line; the Berlin meetings name their zone
+    // by its Windows name, so they do not follow the machine, and the team call keeps 09:00
+    // local across the change to summer time (Apr 1). The 1on1 lasts its DURATION.
+    const QStringList outlook{u"2024-01-11T02:00:00Z 2024-01-11T02:30:00Z 1on1; 評価面談"_s,
                               u"2024-01-12T08:00:00Z 2024-01-12T09:00:00Z Berlin office sync"_s,
-                              u"2024-02-01T05:00:00Z 2024-02-01T06:00:00Z 月次報告会"_s};
+                              u"2024-02-01T05:00:00Z 2024-02-01T06:00:00Z 月次報告会"_s,
+                              u"2024-03-07T05:00:00Z 2024-03-07T06:00:00Z 月次報告会"_s,
+                              u"2024-03-11T08:00:00Z 2024-03-11T08:30:00Z Berlin team call"_s,
+                              u"2024-03-25T08:00:00Z 2024-03-25T08:30:00Z Berlin team call"_s,
+                              u"2024-04-01T07:00:00Z 2024-04-01T07:30:00Z Berlin team call"_s,
+                              u"2024-04-04T05:00:00Z 2024-04-04T06:00:00Z 月次報告会"_s,
+                              u"2024-05-02T05:00:00Z 2024-05-02T06:00:00Z 月次報告会"_s,
+                              u"2024-06-06T05:00:00Z 2024-06-06T06:00:00Z 月次報告会"_s};
+    // The yoga class skips Jan 16 and is moved on Jan 23; in March it keeps 18:30 Paris time
+    // across the change to summer time.
     const QStringList icloud{u"2024-01-10T22:00:00Z 2024-01-10T23:30:00Z 成田空港へ出発"_s,
                              u"2024-01-11T16:00:00Z 2024-01-11T17:00:00Z Appel avec l’équipe"_s,
-                             u"2024-01-13T18:30:00Z 2024-01-13T20:00:00Z Dîner chez Léa"_s};
+                             u"2024-01-13T18:30:00Z 2024-01-13T20:00:00Z Dîner chez Léa"_s,
+                             u"2024-01-23T18:30:00Z 2024-01-23T19:30:00Z Cours de yoga (salle B)"_s,
+                             u"2024-01-30T17:30:00Z 2024-01-30T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-06T17:30:00Z 2024-02-06T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-13T17:30:00Z 2024-02-13T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-20T17:30:00Z 2024-02-20T18:30:00Z Cours de yoga"_s,
+                             u"2024-02-27T17:30:00Z 2024-02-27T18:30:00Z Cours de yoga"_s,
+                             u"2024-03-05T17:30:00Z 2024-03-05T18:30:00Z Cours de yoga"_s};
+    const QStringList icloud_march{u"2024-03-26T17:30:00Z 2024-03-26T18:30:00Z Cours de yoga"_s,
+                                   u"2024-04-02T16:30:00Z 2024-04-02T17:30:00Z Cours de yoga"_s,
+                                   u"2024-04-09T16:30:00Z 2024-04-09T17:30:00Z Cours de yoga"_s,
+                                   u"2024-04-16T16:30:00Z 2024-04-16T17:30:00Z Cours de yoga"_s,
+                                   u"2024-04-23T16:30:00Z 2024-04-23T17:30:00Z Cours de yoga"_s,
+                                   u"2024-04-30T16:30:00Z 2024-04-30T17:30:00Z Cours de yoga"_s,
+                                   u"2024-05-07T16:30:00Z 2024-05-07T17:30:00Z Cours de yoga"_s,
+                                   u"2024-05-14T16:30:00Z 2024-05-14T17:30:00Z Cours de yoga"_s,
+                                   u"2024-05-21T16:30:00Z 2024-05-21T17:30:00Z Cours de yoga"_s,
+                                   u"2024-05-28T16:30:00Z 2024-05-28T17:30:00Z Cours de yoga"_s};
     return {
-        {"google at offset 0", u"feed_google.ics"_s, 0, google, 0},
-        {"google at offset -5", u"feed_google.ics"_s, -5 * HOUR, google, 0},
-        {"outlook at offset 0", u"feed_outlook.ics"_s, 0, outlook, 1},
-        {"outlook at offset +9", u"feed_outlook.ics"_s, 9 * HOUR, outlook, 1},
-        {"icloud at offset 0", u"feed_icloud.ics"_s, 0, icloud, 0},
-        {"icloud at offset -5", u"feed_icloud.ics"_s, -5 * HOUR, icloud, 0},
-        {"all-day holidays", u"feed_holidays_ja.ics"_s, 9 * HOUR, {}, 0},
+        {"google at offset 0", u"feed_google.ics"_s, 0, NOW, google, 0},
+        {"google at offset -5", u"feed_google.ics"_s, -5 * HOUR, NOW, google, 0},
+        {"google in February", u"feed_google.ics"_s, 0, FEBRUARY_1, google_february, 0},
+        {"outlook at offset 0", u"feed_outlook.ics"_s, 0, NOW, outlook, 1},
+        {"outlook at offset +9", u"feed_outlook.ics"_s, 9 * HOUR, NOW, outlook, 1},
+        {"icloud at offset 0", u"feed_icloud.ics"_s, 0, NOW, icloud, 0},
+        {"icloud at offset -5", u"feed_icloud.ics"_s, -5 * HOUR, NOW, icloud, 0},
+        {"icloud in March", u"feed_icloud.ics"_s, 0, MARCH_20, icloud_march, 0},
+        {"all-day holidays", u"feed_holidays_ja.ics"_s, 9 * HOUR, NOW, {}, 0},
     };
 }
 
@@ -510,26 +562,28 @@ void TestIcalParser::reads_fixtures_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("offset");
+    QTest::addColumn<system_clock::time_point>("now");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("error_lines");
     for (const FixtureCase& row : fixture_cases())
-        QTest::newRow(row.tag) << row.file << row.offset << row.expected << row.error_lines;
+        QTest::newRow(row.tag) << row.file << row.offset << row.now << row.expected << row.error_lines;
 }
 
 void TestIcalParser::reads_fixtures()
 {
     QFETCH(QString, file);
     QFETCH(int, offset);
+    QFETCH(system_clock::time_point, now);
     QFETCH(QStringList, expected);
     QFETCH(int, error_lines);
 
     QFile feed(QStringLiteral(VELTRINO_TEST_DATA) + u'/' + file);
     QVERIFY2(feed.open(QIODevice::ReadOnly), qPrintable(feed.fileName()));
     const QByteArray bytes = feed.readAll();
-    const Outcome outcome = parse_capturing(QString::fromUtf8(bytes), NOW, QTimeZone(offset));
+    const Outcome outcome = parse_capturing(QString::fromUtf8(bytes), now, QTimeZone(offset));
     QCOMPARE(describe(outcome.events), expected);
     QCOMPARE(outcome.diagnostics.size(), error_lines);
-    const Outcome from_bytes = parse_capturing(bytes, NOW, QTimeZone(offset));
+    const Outcome from_bytes = parse_capturing(bytes, now, QTimeZone(offset));
     QCOMPARE(describe(from_bytes.events), expected);
     QCOMPARE(from_bytes.diagnostics, outcome.diagnostics);
 }

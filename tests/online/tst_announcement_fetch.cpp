@@ -1,6 +1,9 @@
 #include "online/announcement_fetch.h"
+#include "online/announcements.h"
 #include "online/background_tasks.h"
 #include "online/cancel_token.h"
+#include "settings/json_format.h"
+#include "settings/records.h"
 #include "support/loopback_http_server.h"
 
 #include <QElapsedTimer>
@@ -55,6 +58,7 @@ private slots:
     void background_result_reaches_a_living_receiver();
     void background_result_for_a_gone_receiver_is_dropped();
     void background_fetch_after_close_reports_nothing();
+    void no_service_starts_nothing();
 };
 
 void TestAnnouncementFetch::request_url_data()
@@ -85,31 +89,73 @@ void TestAnnouncementFetch::replies_data()
     QTest::addColumn<HttpResult>("result");
     QTest::addColumn<AnnouncementReplyKind>("kind");
     QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("first_id"); // of the first entry kept; 0: not checked
 
     HttpResult no_connection;
     no_connection.error = "Connection refused";
     const QByteArray good = R"({"status": "ok", "announcements": [{"id": 1}, "junk", {"id": 2}]})";
-    QTest::newRow("no connection") << no_connection << AnnouncementReplyKind::Failed << 0;
-    QTest::newRow("404") << answer(404, good) << AnnouncementReplyKind::Failed << 0;
-    QTest::newRow("500") << answer(500, good) << AnnouncementReplyKind::Failed << 0;
-    QTest::newRow("204 empty body") << answer(204, "") << AnnouncementReplyKind::Failed << 0;
-    QTest::newRow("not JSON") << answer(200, "<html>error</html>") << AnnouncementReplyKind::Failed << 0;
-    QTest::newRow("cut short") << answer(200, R"({"announcements": [{"id": 1})") << AnnouncementReplyKind::Failed << 0;
+    QTest::newRow("no connection") << no_connection << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("404") << answer(404, good) << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("500") << answer(500, good) << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("204 empty body") << answer(204, "") << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("not JSON") << answer(200, "<html>error</html>") << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("cut short") << answer(200, R"({"announcements": [{"id": 1})") << AnnouncementReplyKind::Failed << 0
+                               << 0;
     QTest::newRow("invalid UTF-8") << answer(200, "{\"announcements\": [{\"message\": \"caf\xe9\"}]}")
-                                   << AnnouncementReplyKind::Failed << 0;
+                                   << AnnouncementReplyKind::Failed << 0 << 0;
     QTest::newRow("announcements a text")
-        << answer(200, R"({"announcements": "none"})") << AnnouncementReplyKind::Failed << 0;
+        << answer(200, R"({"announcements": "none"})") << AnnouncementReplyKind::Failed << 0 << 0;
     QTest::newRow("announcements null") << answer(200, R"({"announcements": null})") << AnnouncementReplyKind::Failed
-                                        << 0;
+                                        << 0 << 0;
     QTest::newRow("announcements a record")
-        << answer(200, R"({"announcements": {"id": 1}})") << AnnouncementReplyKind::Failed << 0;
-    QTest::newRow("no member") << answer(200, R"({"status": "busy"})") << AnnouncementReplyKind::NoAnnouncements << 0;
+        << answer(200, R"({"announcements": {"id": 1}})") << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("no member") << answer(200, R"({"status": "busy"})") << AnnouncementReplyKind::NoAnnouncements << 0
+                               << 0;
     QTest::newRow("a list, not a record")
-        << answer(200, R"([{"id": 1}])") << AnnouncementReplyKind::NoAnnouncements << 0;
-    QTest::newRow("a number") << answer(200, "42") << AnnouncementReplyKind::NoAnnouncements << 0;
-    QTest::newRow("empty list") << answer(200, R"({"announcements": []})") << AnnouncementReplyKind::Announcements << 0;
-    QTest::newRow("entries kept as received") << answer(200, good) << AnnouncementReplyKind::Announcements << 3;
-    QTest::newRow("201") << answer(201, good) << AnnouncementReplyKind::Announcements << 3;
+        << answer(200, R"([{"id": 1}])") << AnnouncementReplyKind::NoAnnouncements << 0 << 0;
+    QTest::newRow("a number") << answer(200, "42") << AnnouncementReplyKind::NoAnnouncements << 0 << 0;
+    QTest::newRow("empty list") << answer(200, R"({"announcements": []})") << AnnouncementReplyKind::Announcements << 0
+                                << 0;
+    QTest::newRow("entries kept as received") << answer(200, good) << AnnouncementReplyKind::Announcements << 3 << 0;
+    QTest::newRow("201") << answer(201, good) << AnnouncementReplyKind::Announcements << 3 << 0;
+
+    // Bounds: the settings file's depth, MAX_ANNOUNCEMENTS entries, the list's share of the file.
+    const auto deep_entry = [](int depth) {
+        // The reply's object, the list and the entry's record make three levels.
+        return R"({"announcements": [{"id": 1, "x": )" + QByteArray(depth - 3, '[') + QByteArray(depth - 3, ']')
+               + "}]}";
+    };
+    QTest::newRow("nested to the file's depth")
+        << answer(200, deep_entry(MAX_JSON_NESTING)) << AnnouncementReplyKind::Announcements << 1 << 0;
+    QTest::newRow("nested one past it") << answer(200, deep_entry(MAX_JSON_NESTING + 1))
+                                        << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("one entry, then a list 600 deep")
+        << answer(200, R"({"announcements": [{"id": 1}, )" + QByteArray(600, '[') + QByteArray(600, ']') + "]}")
+        << AnnouncementReplyKind::Failed << 0 << 0;
+    QTest::newRow("nested 100,000 deep") << answer(
+        200, R"({"announcements": )" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
+                                         << AnnouncementReplyKind::Failed << 0 << 0;
+    QByteArray many = R"({"announcements": [)";
+    for (int id = 1; id <= 25000; ++id)
+        many += (id > 1 ? "," : "") + QByteArray(R"({"id": )") + QByteArray::number(id) + R"(, "message": "m"})";
+    QTest::newRow("25,000 entries: the newest kept") << answer(200, many + "]}") << AnnouncementReplyKind::Announcements
+                                                     << MAX_ANNOUNCEMENTS << 25000 - MAX_ANNOUNCEMENTS + 1;
+    QTest::newRow("message of 900 KiB") << answer(
+        200, R"({"announcements": [{"message": ")" + QByteArray(900 * 1024, 'x') + R"("}]})")
+                                        << AnnouncementReplyKind::Announcements << 1 << 0;
+    // Japanese text takes six bytes a character in the file (\uXXXX), twice what the reply takes.
+    QByteArray japanese;
+    for (int i = 0; i < 200000; ++i)
+        japanese += "日";
+    QTest::newRow("600 kB of Japanese, past the list's share of the file")
+        << answer(200, R"({"announcements": [{"message": ")" + japanese + R"("}]})") << AnnouncementReplyKind::Failed
+        << 0 << 0;
+    // 5 kB that lay out to 5 MB: each empty list 400 levels in takes a line of 1.6 kB.
+    QTest::newRow("many empty lists deep inside")
+        << answer(200,
+                  R"({"announcements": [{"x": )" + QByteArray(400, '[') + QByteArray("[],").repeated(3000) + "[]"
+                      + QByteArray(400, ']') + "}]}")
+        << AnnouncementReplyKind::Failed << 0 << 0;
 }
 
 void TestAnnouncementFetch::replies()
@@ -117,10 +163,18 @@ void TestAnnouncementFetch::replies()
     QFETCH(HttpResult, result);
     QFETCH(AnnouncementReplyKind, kind);
     QFETCH(int, entries);
+    QFETCH(int, first_id);
     const AnnouncementReply reply = read_announcements_reply(result);
     QCOMPARE(reply.kind, kind);
-    if (kind == AnnouncementReplyKind::Announcements)
-        QCOMPARE(int(reply.announcements.size()), entries);
+    if (kind != AnnouncementReplyKind::Announcements)
+        return;
+    QCOMPARE(int(reply.announcements.size()), entries);
+    if (first_id > 0)
+        QCOMPARE(reply.announcements.front()["id"], ordered_json(first_id));
+    // Whatever is kept, the settings file can hold and read back.
+    AppSettings settings = DEFAULT_SETTINGS;
+    settings["announcements"] = reply.announcements;
+    QCOMPARE(QString::fromStdString(settings_file_refusal(settings.json())), QString());
 }
 
 void TestAnnouncementFetch::good_reply_in_one_attempt()
@@ -298,6 +352,25 @@ void TestAnnouncementFetch::background_fetch_after_close_reports_nothing()
             had_list = list.has_value();
         });
     QCOMPARE(calls, 0); // queued, not called on the spot
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(!had_list);
+}
+
+// The default build names no service: the dialog asks nothing, not even the name server, and a
+// manual refresh still hears back.
+void TestAnnouncementFetch::no_service_starts_nothing()
+{
+    const QUrl url = announcements_request_url({"", "veltrino"});
+    QVERIFY(url.isEmpty());
+    BackgroundTasks tasks;
+    QObject receiver;
+    int calls = 0;
+    bool had_list = true;
+    fetch_announcements_in_background(tasks, url, &receiver, [&](std::optional<ordered_json> list) {
+        ++calls;
+        had_list = list.has_value();
+    });
+    QCOMPARE(tasks.started(), 0);
     QTRY_COMPARE(calls, 1);
     QVERIFY(!had_list);
 }

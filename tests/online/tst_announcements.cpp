@@ -41,6 +41,9 @@ private slots:
     void unread_count();
     void adding_a_read_mark_data();
     void adding_a_read_mark();
+    void long_messages_are_cut_where_shown_data();
+    void long_messages_are_cut_where_shown();
+    void shown_and_counted_are_the_newest_within_the_bound();
 };
 
 void TestAnnouncements::mark_text_data()
@@ -246,6 +249,49 @@ void TestAnnouncements::adding_a_read_mark()
     others.erase("read_announcements");
     others_before.erase("read_announcements");
     QCOMPARE(others, others_before);
+}
+
+void TestAnnouncements::long_messages_are_cut_where_shown_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    const QString at_bound(MAX_SHOWN_MESSAGE_CHARS, u'x');
+    QTest::newRow("at the bound") << at_bound << at_bound;
+    QTest::newRow("one past it") << at_bound + "y" << at_bound + "…";
+    QTest::newRow("900 KiB") << QString(900 * 1024, u'x') << at_bound + "…";
+    // An emoji across the cut is kept whole or not at all.
+    QTest::newRow("emoji across the cut")
+        << QString(MAX_SHOWN_MESSAGE_CHARS - 1, u'x') + "😀" << QString(MAX_SHOWN_MESSAGE_CHARS - 1, u'x') + "…";
+}
+
+// The box shows a bounded part of a message; the read mark of one without id stays the whole
+// message, so marks made before match.
+void TestAnnouncements::long_messages_are_cut_where_shown()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    const std::optional<AnnouncementView> view = read_announcement(ordered_json{{"message", message.toStdString()}});
+    QVERIFY(view);
+    QCOMPARE(view->message, shown);
+    QCOMPARE(view->mark, message);
+}
+
+void TestAnnouncements::shown_and_counted_are_the_newest_within_the_bound()
+{
+    AppSettings settings = DEFAULT_SETTINGS;
+    ordered_json list = ordered_json::array();
+    for (int id = 1; id <= 25000; ++id)
+        list.push_back({{"id", id}});
+    settings["announcements"] = list;
+    settings["read_announcements"] = ordered_json::array({"25000", "1"});
+
+    const QList<AnnouncementView> shown = shown_announcements(list);
+    QCOMPARE(shown.size(), MAX_ANNOUNCEMENTS);
+    QCOMPARE(shown.first().mark, QString("25000"));
+    QCOMPARE(shown.last().mark, QString::number(25000 - MAX_ANNOUNCEMENTS + 1));
+    // The badge counts what the box can show and mark read.
+    QCOMPARE(::unread_count(settings), MAX_ANNOUNCEMENTS - 1);
 }
 
 QTEST_APPLESS_MAIN(TestAnnouncements)

@@ -27,6 +27,8 @@ private slots:
     void limits_end_the_download_data();
     void limits_end_the_download();
     void manager_serves_again_after_an_endless_body();
+    void transport_faults_data();
+    void transport_faults();
     void body_progress_data();
     void body_progress();
 };
@@ -337,6 +339,83 @@ void TestHttpClient::manager_serves_again_after_an_endless_body()
     const HttpResult result = send_http_request(manager, next);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.body, QByteArray("fine"));
+}
+
+void TestHttpClient::transport_faults_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("trickle_ms");
+    QTest::addColumn<QString>("error"); // null: the whole body arrives
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("qt_reads_as_end"); // a fault Qt 6.4 cannot report
+
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    const QByteArray closed = "Connection closed";
+    QTest::newRow("chunked") << chunked + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
+                             << 0 << QString() << QByteArray("hello world") << false;
+    QTest::newRow("chunked with trailers") << chunked + "5\r\nhello\r\n0\r\nX-Checksum: 1\r\nX-More: 2\r\n\r\n"
+                                           << 0 << QString() << QByteArray("hello") << false;
+    QTest::newRow("chunk extension") << chunked + "5;name=value\r\nhello\r\n0\r\n\r\n"
+                                     << 0 << QString() << QByteArray("hello") << false;
+    // Trickled, so that the close comes after the data: when both arrive together Qt 6.4 now and
+    // then takes the cut body as complete.
+    QTest::newRow("close inside a chunk")
+        << chunked + "5\r\nhello\r\n10\r\n wor" << 1 << QString(closed) << QByteArray() << false;
+    QTest::newRow("close after a chunk") << chunked + "5\r\nhello\r\n" << 1 << QString(closed) << QByteArray() << false;
+    QTest::newRow("close before the last chunk") << chunked + "5\r\nhello\r\n6\r\n world\r\n"
+                                                 << 1 << QString(closed) << QByteArray() << false;
+    QTest::newRow("length longer than the body")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\nhello") << 0 << QString(closed)
+        << QByteArray() << false;
+    QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") << 0 << QString(closed) << QByteArray() << false;
+    QTest::newRow("chunk size not hex") << chunked + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n"
+                                        << 0 << QString("Malformed chunk") << QByteArray() << true;
+    QTest::newRow("chunk size negative") << chunked + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n"
+                                         << 0 << QString("Malformed chunk") << QByteArray() << true;
+    QTest::newRow("chunk size past 64 bits") << chunked + "5\r\nhello\r\nfffffffffffffffffff\r\n world\r\n0\r\n\r\n"
+                                             << 0 << QString("Malformed chunk") << QByteArray() << true;
+    // Qt drops a header block past its limits and would read the rest without framing.
+    const QString refused("Reply header block refused: more than 100 fields, a field over 8 KiB, or a malformed line");
+    QTest::newRow("header block of 1 MiB")
+        << QByteArray("HTTP/1.1 200 OK\r\nX-Big: ") + QByteArray(1 << 20, 'a') + "\r\nContent-Length: 5\r\n\r\nhello"
+        << 0 << refused << QByteArray() << false;
+    QTest::newRow("header block of 101 fields, chunked")
+        << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray("X-A: b\r\n").repeated(100)
+               + "Transfer-Encoding: chunked\r\n\r\n" + "5\r\nhello\r\n0\r\n\r\n"
+        << 0 << refused << QByteArray() << false;
+    QTest::newRow("no header block, no body")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << QString() << QByteArray() << false;
+    QTest::newRow("header block slower than the wait")
+        << QByteArray("HTTP/1.1 200 OK\r\nX-Slow: abcdefghijklmnopqrstuvwxyz\r\nContent-Length: 0\r\n\r\n") << 20
+        << QString("No complete reply header within 400 ms") << QByteArray() << false;
+}
+
+// Every reply that ends early or breaks its framing is an error, never a shorter body.
+void TestHttpClient::transport_faults()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, trickle_ms);
+    QFETCH(QString, error);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, qt_reads_as_end);
+    LoopbackHttpServer::Reply reply;
+    reply.raw = raw;
+    reply.trickle_ms = trickle_ms;
+    LoopbackHttpServer server;
+    server.set_reply("/feed", reply);
+
+    HttpRequest request;
+    request.url = server.url("/feed");
+    // Reading a header block of 1 MiB takes Qt over a second in a sanitizer build.
+    request.timeout = trickle_ms > 1 ? 400ms : 30s;
+    const HttpResult result = send_http_request(request);
+
+    if (qt_reads_as_end)
+        QEXPECT_FAIL("", "Qt 6.4 reads a chunk size it cannot convert as the last chunk", Abort);
+    QCOMPARE(result.error.isNull(), error.isNull());
+    QCOMPARE(result.error, error.isNull() ? QString() : error);
+    QCOMPARE(result.status, error.isNull() ? 200 : 0);
+    QCOMPARE(result.body, body);
 }
 
 void TestHttpClient::body_progress_data()

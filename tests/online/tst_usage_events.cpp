@@ -47,6 +47,8 @@ private slots:
     void nothing_sent_when_off_data();
     void nothing_sent_when_off();
     void unreachable_endpoint_prints_nothing();
+    void events_leave_the_file_alone_data();
+    void events_leave_the_file_alone();
 };
 
 void TestUsageEvents::body_data()
@@ -202,6 +204,47 @@ void TestUsageEvents::unreachable_endpoint_prints_nothing()
         service_at(QString("http://127.0.0.1:%1").arg(closed_port)), get_settings_path(), "app_ping", tasks));
     QVERIFY(tasks.wait_idle(10s));
     QCOMPARE(capture.take(), QByteArray());
+}
+
+void TestUsageEvents::events_leave_the_file_alone_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("file deleted while running") << QByteArray() << false;
+    QTest::newRow("file gone bad while running") << QByteArray("{\"monitor\": ") << false;
+    QTest::newRow("file a list") << QByteArray("[]") << false;
+    QTest::newRow("client id emptied") << QByteArray(R"({"client_id": "", "monitor": "all"})") << true;
+    QTest::newRow("older file without monitors") << QByteArray(R"({"client_id": "abc", "font_size": 40})") << true;
+}
+
+// A 20-minute ping reads what the file holds, and neither moves it aside nor writes defaults
+// or a client id behind the user's back; the file is the program start's to mend.
+void TestUsageEvents::events_leave_the_file_alone()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, sent);
+    TempSettingsDir dir;
+    const QString path = get_settings_path();
+    if (!file.isNull())
+        dir.write_settings(file);
+    LoopbackHttpServer server;
+    server.set_reply("/mp/collect", 204, "");
+    BackgroundTasks tasks;
+
+    QCOMPARE(send_usage_event(service_at(server.url("").toString()), path, "app_ping", tasks), sent);
+    QVERIFY(tasks.wait_idle(10s));
+
+    QCOMPARE(QFileInfo::exists(path), !file.isNull());
+    QCOMPARE(dir.read_settings(), file.isNull() ? QByteArray() : file);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             file.isNull() ? QStringList() : QStringList{"clock_settings.json"});
+    const auto requests = server.requests("/mp/collect");
+    QCOMPARE(requests.size(), sent ? 1 : 0);
+    if (sent) {
+        const ordered_json body = ordered_json::parse(requests[0].body.toStdString());
+        QCOMPARE(body["client_id"].get<std::string>().empty(), false);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUsageEvents)

@@ -2,6 +2,7 @@
 #include "settings/records.h"
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <limits>
 
 using nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 
@@ -39,6 +42,17 @@ QList<std::pair<const char*, QByteArray>> invalid_utf8()
     };
 }
 
+// `value` inside `levels` lists, built without copying it.
+ordered_json nested_in_lists(ordered_json value, int levels)
+{
+    for (int i = 0; i < levels; ++i) {
+        ordered_json list = ordered_json::array();
+        list.push_back(std::move(value));
+        value = std::move(list);
+    }
+    return value;
+}
+
 bool is_ascii(const std::string& text)
 {
     for (const char c : text)
@@ -66,6 +80,11 @@ private slots:
     void parse_data();
     void parse();
     void duplicate_key_keeps_first_place_and_last_value();
+    void counted_size_is_the_written_size_data();
+    void counted_size_is_the_written_size();
+    void counting_stops_past_the_limit();
+    void refusals_data();
+    void refusals();
 };
 
 void TestJsonFormat::floats_data()
@@ -208,6 +227,7 @@ void TestJsonFormat::layout()
 
     const ordered_json value = ordered_json::parse(json.toStdString());
     QCOMPARE(QByteArray::fromStdString(format_settings_json(value)), expected);
+    QCOMPARE(formatted_size(value, 0, SIZE_MAX), std::optional<std::size_t>(expected.size()));
 }
 
 void TestJsonFormat::round_trip()
@@ -301,6 +321,85 @@ void TestJsonFormat::duplicate_key_keeps_first_place_and_last_value()
     const auto parsed = parse_settings_object(R"({"a": 1, "b": 2, "a": 3})");
     QVERIFY(parsed.has_value());
     QCOMPARE(QByteArray::fromStdString(parsed->dump()), QByteArray(R"({"a":3,"b":2})"));
+}
+
+void TestJsonFormat::counted_size_is_the_written_size_data()
+{
+    QTest::addColumn<ordered_json>("value");
+
+    QTest::newRow("escapes") << ordered_json{{"s", "q\"b\\/\b\f\n\r\t\x01\x1f\x7f~ "}};
+    QTest::newRow("two-, three- and four-byte characters") << ordered_json{{"s", "\u00e9\u65e5\U0001F600"}};
+    QTest::newRow("escapes in keys") << ordered_json{{"\u65e5\n", 1}};
+    for (const auto& [name, bad] : invalid_utf8())
+        QTest::addRow("%s in a text", name)
+            << ordered_json{{"s", bad.toStdString()}, {bad.toStdString(), bad.toStdString()}};
+    QTest::newRow("fractions") << ordered_json::parse(R"({"a": [0.1, -2.5e-7, 1e300, 100.0, 1e16, 123456789.125]})");
+    QTest::newRow("not finite") << ordered_json{{"n", std::nan("")}, {"i", std::numeric_limits<double>::infinity()}};
+    QTest::newRow("integers") << ordered_json::parse(R"({"a": [0, -1, 18446744073709551615, -9223372036854775808]})");
+    QTest::newRow("defaults") << DEFAULT_SETTINGS.json();
+    ordered_json deep = ordered_json::array();
+    for (int i = 0; i < 300; ++i) {
+        ordered_json level = ordered_json::array();
+        level.push_back(std::move(deep));
+        level.push_back(ordered_json::object({{"k", i}}));
+        level.push_back(ordered_json::object());
+        deep = std::move(level);
+    }
+    QTest::newRow("deep and wide") << deep;
+    QTest::newRow("scalar") << ordered_json("x");
+}
+
+// The size is counted so that saving can refuse a file the reader would refuse without writing
+// it; it must be the written size to the byte, also one level in.
+void TestJsonFormat::counted_size_is_the_written_size()
+{
+    QFETCH(ordered_json, value);
+    const std::size_t written = format_settings_json(value).size();
+    QCOMPARE(formatted_size(value, 0, SIZE_MAX), std::optional<std::size_t>(written));
+    QCOMPARE(formatted_size(value, 0, written), std::optional<std::size_t>(written));
+    QCOMPARE(formatted_size(value, 0, written - 1), std::nullopt);
+    // {\r\n    "k": <value>\r\n}
+    QCOMPARE(formatted_size(value, 1, SIZE_MAX),
+             std::optional<std::size_t>(format_settings_json(ordered_json{{"k", value}}).size() - 15));
+}
+
+void TestJsonFormat::counting_stops_past_the_limit()
+{
+    // Many empty lists deep down lay out to about 4 kB each, 2 GB in all.
+    ordered_json wide = ordered_json::array();
+    for (int i = 0; i < 500000; ++i)
+        wide.push_back(ordered_json::array());
+    ordered_json value = nested_in_lists(std::move(wide), 500);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(formatted_size(value, 0, 1000 * 1000), std::nullopt);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestJsonFormat::refusals_data()
+{
+    QTest::addColumn<int>("depth"); // 0: a small record
+    QTest::addColumn<int>("room"); // bytes allowed beyond the small record's size
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("nesting at the limit") << MAX_JSON_NESTING << 0 << QString();
+    QTest::newRow("nesting past the limit") << MAX_JSON_NESTING + 1 << 0 << "nested deeper than 512 levels";
+    QTest::newRow("nesting 100000 deep") << 100000 << 0 << "nested deeper than 512 levels";
+    QTest::newRow("size at the limit") << 0 << 0 << QString();
+    QTest::newRow("size past the limit") << 0 << -1 << "larger than the limit of %1 bytes";
+}
+
+void TestJsonFormat::refusals()
+{
+    QFETCH(int, depth);
+    QFETCH(int, room);
+    QFETCH(QString, refusal);
+    // Built here: a copy of a value this deep, as a table row would make, overflows the stack.
+    const ordered_json small{{"a", "xyz"}};
+    const ordered_json value = depth > 0 ? nested_in_lists(ordered_json::object(), depth - 1) : small;
+    const std::size_t max_bytes = depth > 0 ? MAX_SETTINGS_FILE_BYTES : format_settings_json(small).size() + room;
+    QCOMPARE(QString::fromStdString(settings_file_refusal(value, max_bytes)),
+             refusal.contains("%1") ? refusal.arg(max_bytes) : refusal);
 }
 
 QTEST_APPLESS_MAIN(TestJsonFormat)

@@ -19,6 +19,7 @@
 #ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using nlohmann::ordered_json;
@@ -88,7 +89,9 @@ QStringList broken_files(const QString& settings_path)
 {
     const QFileInfo info(settings_path);
     return QDir(info.absolutePath())
-        .entryList({info.fileName() + QStringLiteral(".broken-*")}, QDir::AllEntries | QDir::Hidden, QDir::Name);
+        .entryList({info.fileName() + QStringLiteral(".broken-*")},
+                   QDir::AllEntries | QDir::Hidden | QDir::System,
+                   QDir::Name);
 }
 
 ordered_json ten_displays(const ordered_json& record)
@@ -155,6 +158,17 @@ private slots:
     void failed_write_keeps_the_old_file();
     void leftover_save_files_are_removed_data();
     void leftover_save_files_are_removed();
+
+    void writer_refuses_what_the_reader_refuses_data();
+    void writer_refuses_what_the_reader_refuses();
+    void odd_files_are_unreadable_data();
+    void odd_files_are_unreadable();
+#ifndef Q_OS_WIN
+    void folder_and_file_are_private_data();
+    void folder_and_file_are_private();
+#endif
+    void read_settings_writes_nothing_data();
+    void read_settings_writes_nothing();
 };
 
 void TestSettingsStore::settings_path_data()
@@ -616,6 +630,200 @@ void TestSettingsStore::leftover_save_files_are_removed()
     load_settings(path);
     QCOMPARE(QFileInfo::exists(leftover), !removed);
     QCOMPARE(read_file(path), settings);
+}
+
+void TestSettingsStore::writer_refuses_what_the_reader_refuses_data()
+{
+    QTest::addColumn<int>("depth"); // of the file, its top-level record counted; 0: shallow
+    QTest::addColumn<qint64>("size"); // of the laid-out file; 0: small
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("depth at the reader's limit") << MAX_JSON_NESTING << qint64(0) << true;
+    QTest::newRow("depth one past it") << MAX_JSON_NESTING + 1 << qint64(0) << false;
+    QTest::newRow("depth 600") << 600 << qint64(0) << false;
+    QTest::newRow("size one below the reader's limit") << 0 << qint64(MAX_SETTINGS_FILE_BYTES) - 1 << true;
+    QTest::newRow("size at the reader's limit") << 0 << qint64(MAX_SETTINGS_FILE_BYTES) << true;
+    QTest::newRow("size one past it") << 0 << qint64(MAX_SETTINGS_FILE_BYTES) + 1 << false;
+}
+
+// No save may leave a file that the next start would find unreadable and move aside: what the
+// reader refuses, the writer refuses, with a reason and the old file left as it was.
+void TestSettingsStore::writer_refuses_what_the_reader_refuses()
+{
+    QFETCH(int, depth);
+    QFETCH(qint64, size);
+    QFETCH(bool, readable);
+    TempSettingsDir dir;
+    const QString path = get_settings_path();
+    const AppSettings old = load_settings(path);
+    const QByteArray old_file = read_file(path);
+
+    AppSettings settings = old;
+    if (depth > 0) {
+        ordered_json deep = ordered_json::array();
+        for (int level = 2; level < depth; ++level) {
+            ordered_json outer = ordered_json::array();
+            outer.push_back(std::move(deep));
+            deep = std::move(outer);
+        }
+        settings["deep"] = std::move(deep);
+    }
+    if (size > 0) {
+        // A text of plain letters takes one byte a letter.
+        settings["pad"] = "";
+        const qint64 base = formatted(settings).size();
+        settings["pad"] = std::string(static_cast<std::size_t>(size - base), 'x');
+        QCOMPARE(qint64(formatted(settings).size()), size);
+    }
+
+    StdoutCapture out;
+    QString error;
+    QCOMPARE(save_settings(settings, path, &error), readable);
+    const QByteArray printed = out.take();
+    if (!readable) {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(printed, "Settings save error: " + path.toUtf8() + ": " + error.toUtf8() + "\n");
+        QCOMPARE(read_file(path), old_file);
+        return;
+    }
+    QCOMPARE(printed, QByteArray());
+    QCOMPARE(compact(load_settings(path)), compact(settings));
+    QCOMPARE(broken_files(path), QStringList());
+}
+
+void TestSettingsStore::odd_files_are_unreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("symlink to a settings file") << "link" << true;
+    QTest::newRow("file at the size limit") << "at-limit" << true;
+    QTest::newRow("file one byte past it") << "past-limit" << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("sparse file of 1 GiB") << "huge" << false;
+    QTest::newRow("symlink to /dev/zero") << "/dev/zero" << false;
+    QTest::newRow("symlink to /dev/urandom") << "/dev/urandom" << false;
+    QTest::newRow("FIFO") << "fifo" << false;
+#endif
+}
+
+// Only a regular file of at most the size limit is read; anything else is unreadable, kept
+// aside and replaced by the defaults, without being read whole (or at all).
+void TestSettingsStore::odd_files_are_unreadable()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    TempSettingsDir dir;
+    const QString path = get_settings_path();
+    const QByteArray good = R"({"client_id": "abc", "monitor": "all"})";
+    const QString target = dir.root() + "/elsewhere.json";
+    if (kind == "link") {
+        QVERIFY(write_file(target, good));
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == "at-limit" || kind == "past-limit") {
+        // Valid JSON throughout: only the size decides.
+        const qint64 size = qint64(MAX_SETTINGS_FILE_BYTES) + (kind == "past-limit" ? 1 : 0);
+        QVERIFY(write_file(path, good + QByteArray(size - good.size(), ' ')));
+    } else if (kind == "huge") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 30));
+    } else if (kind == "fifo") {
+#ifndef Q_OS_WIN
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    } else {
+        QVERIFY(QFile::link(kind, path));
+    }
+
+    const AppSettings loaded = load_settings(path);
+
+    const QString id = client_id_of(loaded);
+    if (readable) {
+        QCOMPARE(id, QString("abc"));
+        QCOMPARE(broken_files(path), QStringList());
+        return;
+    }
+    QVERIFY2(is_canonical_v4(id), qPrintable(id));
+    QCOMPARE(read_file(path), first_start_file(id));
+    QCOMPARE(broken_files(path).size(), 1);
+}
+
+#ifndef Q_OS_WIN
+void TestSettingsStore::folder_and_file_are_private_data()
+{
+    QTest::addColumn<bool>("existing_file"); // written by an older version, open to all
+
+    QTest::newRow("first start") << false;
+    QTest::newRow("file of an older version") << true;
+}
+
+// Feed addresses carry their secret tokens; the folder and the file are the owner's alone,
+// whatever the umask, and a replaced file does not inherit looser permissions.
+void TestSettingsStore::folder_and_file_are_private()
+{
+    QFETCH(bool, existing_file);
+    const mode_t previous_umask = ::umask(022);
+    TempSettingsDir dir;
+    const QString folder = dir.root() + "/Veltrino";
+    if (existing_file) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(write_file(folder + "/clock_settings.json", R"({"client_id": "abc"})"));
+        QVERIFY(QFile::setPermissions(folder + "/clock_settings.json",
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const QString path = get_settings_path();
+    AppSettings settings = load_settings(path);
+    settings["monitor"] = "all";
+    const bool saved = save_settings(settings, path);
+    ::umask(previous_umask);
+
+    QVERIFY(saved);
+    const auto owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFileInfo(path).permissions(), owner_only);
+    // A folder an older version made keeps what it has; a new one is the owner's.
+    if (!existing_file)
+        QCOMPARE(QFileInfo(folder).permissions(), owner_only | QFile::ExeOwner | QFile::ExeUser);
+}
+#endif
+
+void TestSettingsStore::read_settings_writes_nothing_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: none
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("unreadable") << QByteArray("{\"a\":") << false;
+    QTest::newRow("no client id, older kind") << QByteArray(R"({"font_size": 40})") << true;
+    QTest::newRow("complete") << QByteArray(R"({"client_id": "abc"})") << true;
+}
+
+void TestSettingsStore::read_settings_writes_nothing()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, readable);
+    TempSettingsDir dir;
+    const QString path = get_settings_path();
+    if (!file.isNull())
+        QVERIFY(write_file(path, file));
+    // A save killed half-way left this; only the program's load clears it.
+    QVERIFY(write_file(path + ".AbC123", "partial"));
+    const QStringList before = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+
+    const std::optional<AppSettings> settings = read_settings(path);
+
+    QCOMPARE(settings.has_value(), readable);
+    if (readable) {
+        // The record loading gives, but for the id that loading would give and write.
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath("clock_settings.json");
+        QVERIFY(write_file(copy, file));
+        AppSettings expected = load_settings(copy);
+        expected["client_id"] = (*settings)["client_id"];
+        QCOMPARE(compact(*settings), compact(expected));
+    }
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(read_file(path), file.isNull() ? QByteArray() : file);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -203,6 +203,16 @@ void LoopbackHttpServer::answer(Connection* connection, const Request& request, 
     }
     if (reply.hang)
         return;
+    QTcpSocket* socket = connection->socket;
+    if (!reply.raw.isEmpty()) {
+        if (reply.trickle_ms > 0) {
+            send_trickle(socket, reply.raw, reply.trickle_ms);
+        } else {
+            socket->write(reply.raw);
+            socket->disconnectFromHost();
+        }
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason_phrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
@@ -213,7 +223,6 @@ void LoopbackHttpServer::answer(Connection* connection, const Request& request, 
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
     head += "Connection: close\r\n\r\n";
-    QTcpSocket* socket = connection->socket;
     socket->write(head);
     if (reply.endless) {
         send_endless(socket, reply.body);

@@ -32,6 +32,10 @@ public:
         int trickle_ms = 0;
         // Content-Length sent in place of the body's size; the connection closes after the body.
         qint64 announced_length = -1;
+        // Sent as it stands in place of a composed reply, status line and headers included (and
+        // trickled when trickle_ms is set); the connection closes after it. For replies that
+        // break the protocol.
+        QByteArray raw;
     };
 
     struct Request

@@ -2,6 +2,7 @@
 #include "support/url_recorder.h"
 #include "ui/announcement_box.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -36,6 +37,8 @@ private slots:
     void hostile_markup_data();
     void hostile_markup();
     void message_links_open_nothing();
+    void large_replies_are_shown_at_once_data();
+    void large_replies_are_shown_at_once();
 };
 
 void TestAnnouncementBox::states_data()
@@ -252,6 +255,65 @@ void TestAnnouncementBox::message_links_open_nothing()
         QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(x, label->height() / 2));
     QCOMPARE(activated.size(), 0);
     QVERIFY(recorder.opened.isEmpty());
+}
+
+void TestAnnouncementBox::large_replies_are_shown_at_once_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("25,000 small entries") << "many";
+    QTest::newRow("one rich-text message of 900 KiB") << "long";
+    QTest::newRow("messages of 20 KiB of markup") << "markup";
+    // Qt lays out nested tables again at every level: 130 of them never finished.
+    QTest::newRow("messages of nested tables") << "<table><tr><td>";
+    QTest::newRow("messages of nested lists") << "<ul><li>";
+    QTest::newRow("messages of nested quotes") << "<blockquote>";
+    QTest::newRow("messages of nested divisions") << "<div style='margin: 1px'>";
+}
+
+// The box is built on the GUI thread, clocks included: whatever a reply within its size limit
+// holds, it shows at most MAX_ANNOUNCEMENTS items of at most MAX_SHOWN_MESSAGE_CHARS each.
+void TestAnnouncementBox::large_replies_are_shown_at_once()
+{
+    QFETCH(QString, kind);
+    ordered_json list = ordered_json::array();
+    if (kind == "many") {
+        for (int id = 0; id < 25000; ++id)
+            list.push_back({{"id", id}, {"message", "m"}});
+    } else if (kind == "long") {
+        std::string message;
+        while (message.size() < 900 * 1024)
+            message += "<b>announcement</b> text <i>with</i> markup ";
+        list.push_back({{"id", 1}, {"message", message}});
+    } else {
+        const std::string piece = kind == "markup" ? "<span style='color: red'>x</span>" : kind.toStdString();
+        std::string message;
+        while (message.size() < 20 * 1024)
+            message += piece;
+        for (int id = 0; id < 50; ++id)
+            list.push_back({{"id", id}, {"message", message}});
+    }
+    // Fonts and style machinery are loaded once per program; the dialog has done that already.
+    {
+        AnnouncementBox warm_up({}, {});
+        warm_up.grab();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QList<AnnouncementView> shown = shown_announcements(list);
+    AnnouncementBox box(shown, {});
+    box.resize(500, 300);
+    box.grab();
+    const qint64 elapsed = clock.elapsed();
+    qInfo() << "built, laid out and drawn in" << elapsed << "ms";
+
+    QCOMPARE(shown.size(), std::min<qsizetype>(MAX_ANNOUNCEMENTS, qsizetype(list.size())));
+    QCOMPARE(message_labels(box).size(), shown.size());
+    for (const QLabel* label : message_labels(box))
+        QVERIFY(label->text().size() < MAX_SHOWN_MESSAGE_CHARS + 300);
+    // A Release build takes some tens of milliseconds; this catches what took 40 s, also in a
+    // sanitizer build on a busy machine.
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_MAIN(TestAnnouncementBox)

@@ -4,7 +4,8 @@
 #
 # Needs the Debian packages g++-mingw-w64-x86-64-posix and qt6-base-dev-tools (Qt's cross build
 # runs the host's moc, rcc and uic), and the prebuilt Qt for MinGW: VELTRINO_WINDOWS_QT names
-# the archive, by default ../shared/windows/qt6-mingw-6.4.2.tar.xz beside the repository.
+# the archive, by default ../shared/windows/qt6-mingw-6.4.2.tar.xz beside the repository, and the
+# MinGW build of libical: VELTRINO_WINDOWS_LIBICAL, by default ../shared/windows/libical-mingw-3.0.16.tar.xz.
 # Needs makensis (Debian's nsis) for the installer.
 # Result: <build-dir>/deploy/Veltrino/, <build-dir>/Veltrino-<version>-windows-x64.zip and the
 # installer <build-dir>/tree/veltrino-<version>-win64.exe.
@@ -13,25 +14,30 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build/windows}")
 archive=${VELTRINO_WINDOWS_QT:-$root/../shared/windows/qt6-mingw-6.4.2.tar.xz}
+libical_archive=${VELTRINO_WINDOWS_LIBICAL:-$root/../shared/windows/libical-mingw-3.0.16.tar.xz}
 # Pinned here rather than read from beside the archive, so a swapped archive is refused.
 QT_SHA256=08aef677d1e6e07579451b2368bde13f86251d76825526507f9fdc715ea04071
+LIBICAL_SHA256=f5804a8022dcc8d8ec1a52ae15c18c940f405a840298c7026fa30bbff291f0be
 source "$root/tools/windows/mingw_runtime.sh"
 
 qt=$build/qt6-mingw
+# wine_run.sh finds it beside the Qt folder.
+libical=$build/libical-mingw
 deploy=$build/deploy/Veltrino
-unpack_qt() {
-    local stamp=$qt/.sha256
-    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$QT_SHA256" ]; then
+unpack() { # archive, sha256, folder it unpacks to, a file it must hold, variable naming the archive
+    local archive=$1 sha256=$2 folder=$3 needed=$4 variable=$5
+    local stamp=$folder/.sha256
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sha256" ]; then
         return 0
     fi
-    [ -f "$archive" ] || { echo "Qt for MinGW not found: $archive (set VELTRINO_WINDOWS_QT)" >&2; exit 1; }
+    [ -f "$archive" ] || { echo "Not found: $archive (set $variable)" >&2; exit 1; }
     echo "Checking $archive"
-    echo "$QT_SHA256  $archive" | sha256sum --check --quiet -
-    rm -rf "$qt"
+    echo "$sha256  $archive" | sha256sum --check --quiet -
+    rm -rf "$folder"
     mkdir -p "$build"
     tar -xJf "$archive" -C "$build"
-    [ -x "$qt/bin/qt-cmake" ] || { echo "$archive holds no qt6-mingw/bin/qt-cmake" >&2; exit 1; }
-    echo "$QT_SHA256" >"$stamp"
+    [ -e "$folder/$needed" ] || { echo "$archive holds no $(basename "$folder")/$needed" >&2; exit 1; }
+    echo "$sha256" >"$stamp"
 }
 
 # A copy of nlohmann/json of its own: its CMake package in /usr/share would put /usr/include, the
@@ -44,7 +50,8 @@ copy_json() {
     cp -r /usr/share/cmake/nlohmann_json "$json/share/cmake/"
 }
 
-unpack_qt
+unpack "$archive" "$QT_SHA256" "$qt" bin/qt-cmake VELTRINO_WINDOWS_QT
+unpack "$libical_archive" "$LIBICAL_SHA256" "$libical" bin/libical.dll VELTRINO_WINDOWS_LIBICAL
 copy_json
 
 "$qt/bin/qt-cmake" -S "$root" -B "$build/tree" \
@@ -53,6 +60,7 @@ copy_json
     -DCMAKE_INSTALL_BINDIR=. \
     -DVELTRINO_TESTS="${VELTRINO_WINDOWS_TESTS:-ON}" \
     -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json" \
+    -DQT_ADDITIONAL_PACKAGES_PREFIX_PATH="$libical" \
     -DVELTRINO_WINDOWS_DEPLOY_DIR="$deploy" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tools/windows/wine_run.sh;$qt"
 cmake --build "$build/tree" -j "${VELTRINO_JOBS:-$(nproc)}"
@@ -68,9 +76,9 @@ for plugin in "${PLUGINS[@]}"; do
     cp "$qt/plugins/$plugin" "$deploy/$plugin"
 done
 
-find_runtime_dll() { # name as imported (any case) -> path in Qt's bin or the MinGW runtime
+find_runtime_dll() { # name as imported (any case) -> path in Qt's or libical's bin or the MinGW runtime
     local dir
-    for dir in "$qt/bin" "${MINGW_RUNTIME_DIRS[@]}"; do
+    for dir in "$qt/bin" "$libical/bin" "${MINGW_RUNTIME_DIRS[@]}"; do
         find "$dir" -maxdepth 1 -iname "$1" -print -quit
     done | head -n 1
 }

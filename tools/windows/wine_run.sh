@@ -25,7 +25,8 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 source "$(dirname "$0")/mingw_runtime.sh"
 WINEPATH=
-for dir in "$qt/bin" "${MINGW_RUNTIME_DIRS[@]}"; do
+# libical is unpacked beside the Qt folder (build.sh).
+for dir in "$qt/bin" "$(dirname "$qt")/libical-mingw/bin" "${MINGW_RUNTIME_DIRS[@]}"; do
     WINEPATH+="${WINEPATH:+;}$(windows_path "$dir")"
 done
 export WINEPATH
