@@ -9,16 +9,21 @@ PACKAGES=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev nlohmann-json3-dev libical-dev libxcb1-dev libxcb-shape0-dev
     xvfb xauth xdotool trayer xcompmgr x11-utils x11-xserver-utils openbox fonts-noto-cjk fonts-noto-color-emoji desktop-file-utils
+    qt6-translations-l10n # Qt's own dialogs and menus in Japanese
     dbus-daemon at-spi2-core # the end-to-end tests read the program's windows through its accessibility tree
     dpkg-dev file # dpkg-shlibdeps, which finds the Debian package's dependencies; CPack needs file to find the binaries
     clang-format
     faketime valgrind x11-apps # tools/render_compare and tools/tick_profile.sh
     clang libclang-rt-dev # the fuzz targets: libFuzzer's runtime is a package of its own on Debian 12
+    help2man # the manual page, made from the program's --help
+    lintian appstream # tools/package_check.sh: Debian's package checks, the AppStream metadata's validator
 )
 # Only the Windows lane (`./setup.sh windows`) needs these, on top of the above.
 WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-dejavu-core x11-apps
     nsis # makensis, for CPack's NSIS installer
+    osslsigncode openssl # signing, and the throw-away certificate the lane tries it with
+    netpbm # the pictures of the settings dialog under wine, as PNG
 )
 
 install_missing_packages() { # packages...
@@ -30,8 +35,20 @@ install_missing_packages() { # packages...
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+    # Another install may hold the package locks (a fresh desktop's automatic updates): wait for
+    # them up to five minutes rather than fail. apt-get waits for dpkg's lock when told to, but
+    # not for the package lists' lock, so update is tried again while that one is held.
+    local waited=0 output
+    until output=$("${sudo[@]}" apt-get update -q 2>&1); do
+        if ! grep -q "Could not get lock" <<<"$output" || [ "$waited" -ge 300 ]; then
+            echo "$output" >&2
+            return 1
+        fi
+        [ "$waited" -eq 0 ] && echo "Waiting for the package lists' lock held by another install"
+        sleep 5
+        waited=$((waited + 5))
+    done
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -q "${missing[@]}"
 }
 
 build() { # build-dir, extra cmake arguments...

@@ -8,6 +8,18 @@ set(VELTRINO_PACKAGE_CONTACT "Veltrino maintainers <maintainers@veltrino.invalid
 
 install(TARGETS veltrino RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# Our licence and the notices of what the packages ship, beside the program.
+if(WIN32)
+    # CR LF, and .txt, so that a double click opens them readable in any Notepad, and NSIS's
+    # licence page shows the lines as lines.
+    configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    configure_file(THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
+            DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+    include(cmake/debian_docs.cmake)
+endif()
+
 if(WIN32)
     install(FILES resources/icon.ico resources/icon.png DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Qt's libraries and plugins next to the executable (windeployqt, run by Qt's deploy script).
@@ -41,11 +53,25 @@ if(WIN32)
     # bzip2: 5 s and 13.5 MB for the cross build's 41 MB here, against 27 s and 11 MB with lzma.
     set(CPACK_NSIS_COMPRESSOR bzip2)
     set(CPACK_NSIS_URL_INFO_ABOUT "${VELTRINO_HOME_URL}")
+    set(CPACK_NSIS_CONTACT "${VELTRINO_PACKAGE_CONTACT}")
+    # The licence page shows our own licence; the notices of what ships with it lie beside it.
+    set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_BINARY_DIR}/LICENSE.txt")
     # A 64-bit program gets a 64-bit installer. NSIS's default x86 one does not even start under
     # the wine the Windows lane uses (wine64 only, no 32-bit support).
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     endif()
+    # The installer's own version resource, as Explorer's properties and SmartScreen show it, with
+    # the names of the program's (cmake/windows_resources.cmake).
+    string(APPEND CPACK_NSIS_DEFINES "
+  VIProductVersion ${PROJECT_VERSION}.0
+  VIFileVersion ${PROJECT_VERSION}.0
+  VIAddVersionKey /LANG=0 ProductName '${VELTRINO_PRODUCT_NAME}'
+  VIAddVersionKey /LANG=0 CompanyName '${VELTRINO_VENDOR}'
+  VIAddVersionKey /LANG=0 FileDescription '${VELTRINO_PRODUCT_NAME} ${PROJECT_VERSION} installer'
+  VIAddVersionKey /LANG=0 FileVersion '${PROJECT_VERSION}'
+  VIAddVersionKey /LANG=0 ProductVersion '${PROJECT_VERSION}'
+  VIAddVersionKey /LANG=0 LegalCopyright '${VELTRINO_COPYRIGHT}'")
     # The program as NSIS names it under $INSTDIR (a flat cross build's bin is ".").
     if(CMAKE_INSTALL_BINDIR STREQUAL ".")
         set(veltrino_installed_exe "veltrino.exe")
@@ -60,6 +86,17 @@ if(WIN32)
     set(CPACK_NSIS_CREATE_ICONS_EXTRA
         "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Veltrino.lnk' '$INSTDIR\\${veltrino_installed_exe}'")
     set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\Veltrino.lnk'")
+    # The Finish page offers to start the program. The installer runs with administrator rights,
+    # maybe as another account (an over-the-shoulder prompt): started from it, the program would
+    # keep its settings and autostart value in that account. Explorer starts it as the user
+    # whose desktop it is, without the rights.
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+    set(CPACK_NSIS_MUI_FINISHPAGE_RUN "${veltrino_installed_exe}")
+    string(APPEND CPACK_NSIS_DEFINES "
+  !define MUI_FINISHPAGE_RUN_FUNCTION veltrino_start_as_user
+  Function veltrino_start_as_user
+    Exec '\"$WINDIR\\explorer.exe\" \"$INSTDIR\\${veltrino_installed_exe}\"'
+  FunctionEnd")
     # A running program keeps its executable and DLLs from being replaced or deleted: an update
     # would mix two versions, an uninstall would drop the entry and leave the folder behind. So
     # both wait until it is ended (a silent run fails instead). Only an instance started from
@@ -84,7 +121,6 @@ if(WIN32)
     DeleteRegValue HKCU '${veltrino_run_key}' 'Veltrino'")
 else()
     install(FILES resources/icon.ico resources/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrino)
-    install(FILES resources/veltrino.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     foreach(size 16 32 48)
         install(FILES resources/hicolor/${size}x${size}/veltrino.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -109,8 +145,10 @@ set(CPACK_PACKAGE_NAME veltrino)
 set(CPACK_PACKAGE_VENDOR "Veltrino")
 set(CPACK_PACKAGE_CONTACT "${VELTRINO_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop clock overlay with world clocks and calendar countdowns")
-set(CPACK_PACKAGE_DESCRIPTION "Small translucent, click-through panels in a corner of one display or of \
-every display, with up to five clocks and countdowns to the next events of an iCal feed. It lives \
-in the notification area, where its menu opens the settings.")
+# Broken into lines as Debian's control file wants them (at most 80 columns).
+set(CPACK_PACKAGE_DESCRIPTION "Small translucent, click-through panels in a corner of one display or of
+every display, with up to five clocks and countdowns to the next events of an
+iCal feed. It lives in the notification area, where its menu opens the
+settings.")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -85,10 +85,10 @@ int main(int argc, char** argv)
         box->toggle_button->click();
 
     bool ok = save(&dialog, out + QStringLiteral("/general.png"));
-    dialog.tabs->setCurrentIndex(1);
+    dialog.show_tab(1);
     ok = save(&dialog, out + QStringLiteral("/display_top.png")) && ok;
     // The whole panel, past what the scroll area shows at once.
-    ok = save(dialog.monitor_widgets.first(), out + QStringLiteral("/display_panel_full.png")) && ok;
+    ok = save(dialog.display_panels().first(), out + QStringLiteral("/display_panel_full.png")) && ok;
     auto* scroll = dialog.findChild<QScrollArea*>();
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     ok = save(&dialog, out + QStringLiteral("/display_bottom.png")) && ok;

@@ -14,6 +14,7 @@
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
+#include "settings/value_readers.h"
 #include "ui/settings_dialog.h"
 
 #include <QCoreApplication>
@@ -135,9 +136,29 @@ void ClockManager::apply_preview(const AppSettings& new_settings)
     if (!rebuild) {
         for (ClockWindow* window : std::as_const(windows))
             window->apply_style();
-        return;
+    } else {
+        rebuild_windows();
     }
-    rebuild_windows();
+    keep_dialog_above_panels();
+}
+
+// The dialog shares the panels' stay-on-top layer while they are in it, where the window mapped
+// last is on top; panels are mapped again when they are rebuilt or change their flags.
+void ClockManager::keep_dialog_above_panels()
+{
+    if (!settings_dialog)
+        return;
+    const bool on_top = read_flag(value_or_default(settings, keys::STAY_ON_TOP));
+    if (settings_dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on_top) {
+        const bool shown = settings_dialog->isVisible();
+        // Setting a flag hides the window.
+        settings_dialog->setWindowFlag(Qt::WindowStaysOnTopHint, on_top);
+        if (shown) {
+            settings_dialog->show();
+            settings_dialog->activateWindow();
+        }
+    }
+    settings_dialog->raise();
 }
 
 void ClockManager::rebuild_windows()
@@ -171,9 +192,11 @@ void ClockManager::create_window(const QString& display_key, QScreen* screen)
     window->show();
     windows.append(window);
     // A new resolution, or a panel that appears or moves, leaves the window where it was; the
-    // corner is recomputed from the screen's new work area, the text stays as it is.
-    connect(screen, &QScreen::geometryChanged, window, &ClockWindow::move_to_position);
-    connect(screen, &QScreen::availableGeometryChanged, window, &ClockWindow::move_to_position);
+    // panel is fitted and placed anew in the screen's new work area, the text stays as it is.
+    connect(screen, &QScreen::geometryChanged, window, &ClockWindow::follow_work_area);
+    connect(screen, &QScreen::availableGeometryChanged, window, &ClockWindow::follow_work_area);
+    // A dock that appears, goes or moves changes the work area without telling the screen.
+    connect(&work_areas, &DesktopWorkAreas::changed, window, &ClockWindow::follow_work_area);
 }
 
 // Every tick is a single shot aimed just past the system clock's next whole second, so the
@@ -205,7 +228,7 @@ void ClockManager::on_events_updated(const EventsByMonitor& events)
 void ClockManager::open_settings(int target_tab)
 {
     if (settings_dialog && settings_dialog->isVisible()) {
-        settings_dialog->tabs->setCurrentIndex(target_tab);
+        settings_dialog->show_tab(target_tab);
         settings_dialog->raise();
         settings_dialog->activateWindow();
         return;
@@ -217,6 +240,7 @@ void ClockManager::open_settings(int target_tab)
     if (!dialog_icon.isNull())
         settings_dialog->setWindowIcon(dialog_icon);
     connect(settings_dialog, &QDialog::finished, this, &ClockManager::on_settings_closed);
+    keep_dialog_above_panels();
     // Measured on X11: while QDialog::exec() runs, the application-modal dialog keeps every
     // click from the tray icon, so a second request could never arrive. Shown modeless, the
     // dialog reports its result through finished().
@@ -232,7 +256,7 @@ void ClockManager::on_settings_closed(int result)
     if (!dialog)
         return;
     if (result == QDialog::Accepted) {
-        apply_preview(dialog->settings);
+        apply_preview(dialog->working_copy());
     } else {
         // Announcements received and read marks made meanwhile stay.
         AppSettings restored = original_settings;
@@ -337,6 +361,11 @@ BackgroundTasks& ClockManager::background_tasks()
 const AppSettings& ClockManager::live_settings() const
 {
     return settings;
+}
+
+QRect ClockManager::work_area(const QScreen& screen)
+{
+    return work_areas.work_area(screen);
 }
 
 const EventsByMonitor& ClockManager::latest_events() const

@@ -3,6 +3,7 @@
 #include "calendar/calendar_event.h"
 #include "online/online_config.h"
 #include "overlay/clock_host.h"
+#include "overlay/desktop_work_areas.h"
 #include "settings/records.h"
 #include "ui/settings_host.h"
 
@@ -60,6 +61,7 @@ public:
 
     const AppSettings& live_settings() const override;
     const EventsByMonitor& latest_events() const override;
+    QRect work_area(const QScreen& screen) override;
     const QList<ClockWindow*>& overlay_windows() const;
     QSystemTrayIcon* tray() const;
     SettingsDialog* open_settings_dialog() const; // null while none is open
@@ -75,6 +77,7 @@ private:
     // Closes the windows and creates them anew for the current screens and the live settings.
     void rebuild_windows();
     void on_settings_closed(int result);
+    void keep_dialog_above_panels();
     void quit_program();
     void start_ticks();
     void show_first_frame();
@@ -85,6 +88,7 @@ private:
     AppSettings settings;
     QList<ClockWindow*> windows;
     EventsByMonitor current_events;
+    DesktopWorkAreas work_areas;
     std::unique_ptr<CalendarFetchThread> cal_thread;
     QSystemTrayIcon* tray_icon = nullptr;
     QPointer<QMenu> tray_menu; // the tray icon does not own its context menu

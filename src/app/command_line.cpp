@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/parent_console.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -26,6 +28,8 @@ std::optional<int> answer_informational_options(int argc, char** argv)
     // Unknown options are Qt's; they are not this parser's to refuse.
     parser.parse(QCoreApplication::arguments());
 
+    if (parser.isSet(help) || parser.isSet(version))
+        attach_parent_console();
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         std::fflush(stdout);

@@ -1,12 +1,14 @@
 #include "app/clock_manager.h"
 #include "app/command_line.h"
 #include "app/platform_choice.h"
+#include "app/qt_translation.h"
 #include "app/single_instance.h"
 #include "app/startup_environment.h"
 #include "app/termination_signals.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <optional>
 
@@ -36,6 +38,9 @@ int main(int argc, char** argv)
     if (!lock.acquire())
         return 0;
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's colour dialog and text menus speak the program's language; without the file, English.
+    QTranslator qt_translator;
+    install_qt_translation(qt_translator, qt_translations_folder());
     quit_on_termination_signals();
 
 #ifdef VELTRINO_LOOPBACK_ENDPOINTS

@@ -1,5 +1,6 @@
 #include "calendar/calendar_fetch_thread.h"
 
+#include "calendar/feed_address.h"
 #include "online/http_client.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
@@ -14,12 +15,6 @@
 
 using namespace std::chrono;
 
-namespace {
-
-constexpr QStringView WEBCAL_PREFIX = u"webcal://";
-
-} // namespace
-
 double fetch_interval_seconds(const MonitorSettings& monitor)
 {
     return std::max(1.0, read_or_default(read_number, monitor, keys::ICAL_INTERVAL)) * 60.0;
@@ -28,34 +23,6 @@ double fetch_interval_seconds(const MonitorSettings& monitor)
 bool is_fetch_due(bool forced, long long pass_time, long long last_fetch, double interval_seconds)
 {
     return forced || static_cast<double>(pass_time - last_fetch) >= interval_seconds;
-}
-
-QString feed_url(const MonitorSettings& monitor)
-{
-    const nlohmann::ordered_json* url = stored_value(monitor, keys::ICAL_URL);
-    if (url && url->is_string()) {
-        const QString trimmed = QString::fromStdString(url->get_ref<const std::string&>()).trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
-    }
-    const nlohmann::ordered_json* urls = stored_value(monitor, keys::ICAL_URLS);
-    if (!urls || !urls->is_array())
-        return {};
-    for (const auto& entry : *urls) {
-        if (!entry.is_string())
-            continue;
-        const QString text = QString::fromStdString(entry.get_ref<const std::string&>());
-        if (!text.trimmed().isEmpty())
-            return text;
-    }
-    return {};
-}
-
-QString rewrite_webcal(const QString& url)
-{
-    if (url.startsWith(WEBCAL_PREFIX))
-        return QStringLiteral("https://") + url.mid(WEBCAL_PREFIX.size());
-    return url;
 }
 
 CalendarFetchThread::CalendarFetchThread(const AppSettings& initial_settings,
@@ -145,9 +112,8 @@ void CalendarFetchThread::run()
                     if (!error.isEmpty())
                         print_diagnostic(QStringLiteral("iCal fetch error on monitor %1: %2").arg(display, error));
                 }
-                std::stable_sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
-                    return a.start < b.start;
-                });
+                // In start order already: the parser sorts by start, stably, and the feed cache
+                // only drops ended events from that list.
                 all_events.insert(display, events);
                 last_fetch.insert(display, pass_time);
                 fetched = true;

@@ -43,13 +43,6 @@ double fetch_interval_seconds(const MonitorSettings& monitor);
 // Whether a display is fetched in a pass. `last_fetch` is 0 for a display never fetched.
 bool is_fetch_due(bool forced, long long pass_time, long long last_fetch, double interval_seconds);
 
-// The feed address of a display: `ical_url` trimmed, else the first non-blank text entry of a
-// list `ical_urls`, untrimmed; empty when there is none. A non-text `ical_url` reads as blank.
-QString feed_url(const MonitorSettings& monitor);
-
-// "webcal://" (exactly, in lower case) becomes "https://"; anything else is left alone.
-QString rewrite_webcal(const QString& url);
-
 // The one long-lived background thread: downloads each enabled display's iCal feed on its
 // interval, or in the next pass after trigger_fetch, and sends every display's latest events
 // to the GUI thread through events_updated. Destroying it stops it first.

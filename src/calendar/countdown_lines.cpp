@@ -107,12 +107,12 @@ QString build_lines(const MonitorSettings& screen_settings,
     if (chosen.isEmpty())
         return {};
 
-    const QString countdown_fmt = read_text(value_or_default(screen_settings, keys::COUNTDOWN_FMT));
-    const QString inprogress_fmt = read_text(value_or_default(screen_settings, keys::INPROGRESS_FMT));
-    const QString inprogress_color = read_text(value_or_default(screen_settings, keys::INPROGRESS_COLOR));
-    const bool inprogress_bold = read_flag(value_or_default(screen_settings, keys::INPROGRESS_BOLD));
-    const QString default_color = read_text(value_or_default(screen_settings, keys::COUNTDOWN_DEFAULT_COLOR));
-    const bool default_bold = read_flag(value_or_default(screen_settings, keys::COUNTDOWN_DEFAULT_BOLD));
+    const QString countdown_fmt = read_setting(screen_settings, keys::COUNTDOWN_FMT);
+    const QString inprogress_fmt = read_setting(screen_settings, keys::INPROGRESS_FMT);
+    const QString inprogress_color = read_setting(screen_settings, keys::INPROGRESS_COLOR);
+    const bool inprogress_bold = read_setting(screen_settings, keys::INPROGRESS_BOLD);
+    const QString default_color = read_setting(screen_settings, keys::COUNTDOWN_DEFAULT_COLOR);
+    const bool default_bold = read_setting(screen_settings, keys::COUNTDOWN_DEFAULT_BOLD);
     const QString size_text = QString::number(font_size);
 
     const Instant instant = split(now);

@@ -1,5 +1,23 @@
 #pragma once
 
+// The overlay's repaint, end to end.
+//
+// On a tick (ClockManager's one timer, just past each second: tick_schedule.h) every
+// ClockWindow::update_time composes its rich text (clock_text.h). The same text as before stops
+// there. Otherwise ClockLabel::show_text takes it:
+//  - html_runs.h splits the text at its tags; document_runs.h compares it with the text the
+//    label's document was filled from and, when only texts between tags differ (a new second),
+//    edits those characters in place, so the document lays out only the blocks it touched.
+//    Other text refills the document from the whole markup.
+//  - text_damage.h compares the laid-out rows before and after, and narrows each changed row to
+//    the span of its edits; only those rectangles are asked to repaint. A row that appeared,
+//    went away or moved, or a new window size, repaints everything.
+//  - ClockWindow::paintEvent copies the rounded background (background_cache.h, drawn again only
+//    when size, colour, radius or pixel ratio change) into the repainted rectangles alone
+//    (region_copy.h); the label then paints its document through the same rectangles.
+// Cached across ticks: the label's document with its layout and shaped glyphs, the map of its
+// texts (DocumentRuns), the natural size, the width last painted at, and the background picture.
+
 #include "overlay/document_runs.h"
 #include "overlay/substituted_digits.h"
 #include "overlay/text_damage.h"

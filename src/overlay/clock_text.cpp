@@ -85,10 +85,10 @@ std::string_view stored_choice(const MonitorSettings& record, MonitorKey key)
 ClockFormat read_clock_format(const MonitorSettings& settings)
 {
     ClockFormat format{};
-    format.use_24hour = read_flag(value_or_default(settings, keys::USE_24HOUR));
-    format.show_seconds = read_flag(value_or_default(settings, keys::SHOW_SECONDS));
-    format.swap_date_time = read_flag(value_or_default(settings, keys::SWAP_DATE_TIME));
-    format.line_break = read_flag(value_or_default(settings, keys::LINE_BREAK));
+    format.use_24hour = read_setting(settings, keys::USE_24HOUR);
+    format.show_seconds = read_setting(settings, keys::SHOW_SECONDS);
+    format.swap_date_time = read_setting(settings, keys::SWAP_DATE_TIME);
+    format.line_break = read_setting(settings, keys::LINE_BREAK);
 
     const std::string_view date_format = stored_choice(settings, keys::DATE_FORMAT);
     if (date_format == "YYYY/MM/DD")
@@ -258,7 +258,7 @@ QString clock_text_of(const ClockEntry& clock,
         out += escape_html(label);
         out += format.line_break ? QLatin1String("<br>") : QLatin1String("&nbsp;&nbsp;");
     }
-    if (!read_flag(value_or_default(clock, keys::SHOW_DATE))) {
+    if (!read_setting(clock, keys::SHOW_DATE)) {
         out += time_text;
     } else if (format.swap_date_time) {
         out += time_text + joint;
@@ -316,7 +316,7 @@ QString compose(const MonitorSettings& settings,
     QString clock_text = clock_text_of(clocks->front(), format, now_seconds, local_offset, zones);
     if (clocks->size() > 1) {
         // Escaped like a label but not trimmed: a separator of blanks still stands between clocks.
-        const QString sep_text = escape_html(read_text(value_or_default(settings, keys::SEPARATOR)));
+        const QString sep_text = escape_html(read_setting(settings, keys::SEPARATOR));
         const QString joiner
             = sep_text.isEmpty() ? QStringLiteral("<br>") : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
         for (std::size_t i = 1; i < clocks->size(); ++i)
@@ -328,7 +328,7 @@ QString compose(const MonitorSettings& settings,
     const long long font_size = read_or_default(read_positive_whole_number, settings, keys::FONT_SIZE);
 
     const QLatin1String weight
-        = read_flag(value_or_default(settings, keys::FONT_BOLD)) ? QLatin1String("bold") : QLatin1String("normal");
+        = read_setting(settings, keys::FONT_BOLD) ? QLatin1String("bold") : QLatin1String("normal");
 
     QString clock_html;
     clock_html.reserve(clock_text.size() + 128);
@@ -339,7 +339,7 @@ QString compose(const MonitorSettings& settings,
                   + QLatin1String("; line-height: 1.2;'>") + clock_text + QLatin1String("</div>");
 
     QString countdown;
-    if (read_flag(value_or_default(settings, keys::ENABLE_COUNTDOWN)) && !display_events.isEmpty())
+    if (read_setting(settings, keys::ENABLE_COUNTDOWN) && !display_events.isEmpty())
         countdown = countdown_html(settings, display_events, now);
     if (countdown.isEmpty())
         return clock_html;

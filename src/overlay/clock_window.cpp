@@ -4,6 +4,7 @@
 #include "overlay/clock_label.h"
 #include "overlay/clock_text.h"
 #include "overlay/local_offset.h"
+#include "overlay/panel_fit.h"
 #include "overlay/region_copy.h"
 #include "overlay/x11_input_shape.h"
 #include "overlay/x11_window_hints.h"
@@ -16,9 +17,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <chrono>
@@ -135,15 +138,21 @@ void ClockWindow::update_time()
             place_keeping_text();
             return;
         }
-        if (text.html == last_displayed_html)
+        const QSize limit = size_limit();
+        if (text.html == last_displayed_html && limit == fitted_to)
             return;
         // The label asks to repaint what changed; a new size repaints the whole window.
         label->show_text(text.html);
         last_displayed_html = text.html;
+        fitted_to = limit;
         // Sized once, straight to its final size: a detour through a smaller hint would resize
         // the label twice a tick, and each resize repaints it whole.
-        const QSize hint = label->sizeHint();
-        const QSize size(std::max(hint.width(), 160), std::max(hint.height(), 40));
+        QSize hint = label->sizeHint();
+        if (limit.isValid() && (hint.width() > limit.width() || hint.height() > limit.height()))
+            hint = show_fitted(text.html, hint, limit);
+        QSize size(std::max(hint.width(), 160), std::max(hint.height(), 40));
+        if (limit.isValid())
+            size = size.boundedTo(limit);
         const bool resized = size != this->size() || size != label->size();
         label->resize(size);
         resize(size);
@@ -154,6 +163,45 @@ void ClockWindow::update_time()
     } catch (const std::exception& e) {
         report_error(QStringLiteral("Clock update error: ") + QString::fromUtf8(e.what()));
     }
+}
+
+QSize ClockWindow::size_limit() const
+{
+    if (!target_screen)
+        return {};
+    const MonitorSettings& ms = screen_settings();
+    const long long mx = std::max(0LL, read_or_default(read_whole_number, ms, keys::MARGIN_X));
+    const long long my = std::max(0LL, read_or_default(read_whole_number, ms, keys::MARGIN_Y));
+    const QRect area = manager.work_area(*target_screen);
+    const long long width = area.width() - 2 * mx;
+    const long long height = area.height() - 2 * my;
+    // Margins that leave no room at all leave the panel its own size; there is nothing to fit.
+    if (width <= 0 || height <= 0)
+        return {};
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+QSize ClockWindow::show_fitted(const QString& html, QSize hint, QSize limit)
+{
+    // What the label adds around its text (the padding) stays; the text gets the rest.
+    const QSizeF natural = rich_text_size(html, label->font());
+    const QSize room = limit - (hint - QSize(qCeil(natural.width()), qCeil(natural.height())));
+    QStringList titles;
+    const auto it = manager.latest_events().constFind(monitor_idx_str);
+    if (it != manager.latest_events().constEnd()) {
+        for (const CalendarEvent& event : *it)
+            titles.append(event.title);
+    }
+    const bool countdown_on_top
+        = read_text(value_or_default(screen_settings(), keys::COUNTDOWN_POSITION)) == QLatin1String("top");
+    label->show_text(fit_rich_text(html, label->font(), room, titles, countdown_on_top));
+    return label->sizeHint();
+}
+
+void ClockWindow::follow_work_area()
+{
+    update_time();
+    move_to_position();
 }
 
 void ClockWindow::place_keeping_text()
@@ -187,7 +235,7 @@ bool ClockWindow::move_to_position()
     const long long mx = read_or_default(read_whole_number, ms, keys::MARGIN_X);
     const long long my = read_or_default(read_whole_number, ms, keys::MARGIN_Y);
     const QString position = read_text(value_or_default(ms, keys::POSITION));
-    const QRect area = target_screen->availableGeometry();
+    const QRect area = manager.work_area(*target_screen);
     const long long left = area.x() + mx;
     const long long right = static_cast<long long>(area.x()) + area.width() - width() - mx;
     const long long top = area.y() + my;

@@ -34,6 +34,8 @@ public:
     void apply_style();
     void update_time();
     bool move_to_position(); // false when the window has no display to be placed on
+    // Fits and places the panel anew after its screen's work area changed.
+    void follow_work_area();
     void check_hover_state();
 
     const QString monitor_idx_str;
@@ -53,6 +55,11 @@ private:
     void init_ui();
     void apply_window_flags(Qt::WindowFlags flags);
     void place_keeping_text();
+    // The largest the panel may be: its screen's work area less the margins on every side;
+    // invalid when there is no screen, or the margins leave no room.
+    QSize size_limit() const;
+    // Shows the text fitted into `limit`, elided and cut as needed; returns the label's new hint.
+    QSize show_fitted(const QString& html, QSize hint, QSize limit);
     void report_error(const QString& line);
     void sync_hover_poll();
 
@@ -64,6 +71,7 @@ private:
     QColor bg_color_obj{0, 0, 0, 128};
     qreal border_radius = 10;
     QString last_displayed_html;
+    QSize fitted_to; // the size limit `last_displayed_html` was fitted into
     QSet<QString> reported_errors; // printed since the last good update, each once
     QVBoxLayout* layout = nullptr;
     ClockLabel* label = nullptr;

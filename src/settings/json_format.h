@@ -41,9 +41,10 @@ std::optional<std::size_t> formatted_size(const nlohmann::ordered_json& value, i
 // Deepest bracket nesting of a JSON text, strings skipped; for bytes not yet parsed.
 int text_nesting_depth(std::string_view json_text);
 
-// A double in the shortest decimal that reads back to the same value, laid out as Python's
-// repr: fixed notation with at least one digit after the point while the decimal exponent
-// lies in -4 < decpt <= 16, else d.ddde±XX.
+// A double in the shortest decimal that reads back to the same value. With that value written
+// as 0.ddd × 10^decpt: fixed notation, with at least one digit after the point, while
+// -4 < decpt <= 16 (0.0001, 1000000000000000.0); else d.ddde±XX, the exponent that of the first
+// digit, signed and of at least two digits (1e-05, 1e+16).
 std::string format_json_float(double value);
 
 // A JSON string literal, quotes included, escaped to printable ASCII.

@@ -2,6 +2,8 @@
 
 #include "settings/value_readers.h"
 
+#include <cmath>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -97,4 +99,11 @@ void set_value(ClockEntry& clock, ClockKey key, ordered_json value)
 void set_value(CountdownAlert& alert, AlertKey key, ordered_json value)
 {
     set_member(alert, key.name, std::move(value));
+}
+
+ordered_json number_json(double value)
+{
+    if (std::trunc(value) == value && std::fabs(value) < 9.0e15)
+        return static_cast<long long>(value);
+    return value;
 }

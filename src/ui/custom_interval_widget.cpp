@@ -1,13 +1,15 @@
 #include "ui/custom_interval_widget.h"
 
+#include "settings/setting_keys.h"
+
 #include <QLabel>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int MIN_MINUTES = 1;
-constexpr int MAX_MINUTES = 60;
+constexpr int MIN_MINUTES = static_cast<int>(keys::ICAL_INTERVAL.minimum);
+constexpr int MAX_MINUTES = static_cast<int>(keys::ICAL_INTERVAL.maximum);
 
 double clamp_minutes(double minutes)
 {

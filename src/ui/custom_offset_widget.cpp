@@ -1,5 +1,7 @@
 #include "ui/custom_offset_widget.h"
 
+#include "settings/setting_keys.h"
+
 QString offset_text(double hours)
 {
     if (hours > 0)
@@ -10,6 +12,12 @@ QString offset_text(double hours)
 }
 
 CustomOffsetWidget::CustomOffsetWidget(double value, QWidget* parent)
-    : StepperWidget(value, Shape{-23, 23, 40, 100, &offset_text}, parent)
+    : StepperWidget(value,
+                    Shape{static_cast<int>(keys::OFFSET_HOURS.minimum),
+                          static_cast<int>(keys::OFFSET_HOURS.maximum),
+                          40,
+                          100,
+                          &offset_text},
+                    parent)
 {
 }

@@ -1,7 +1,6 @@
 #include "ui/general_tab.h"
 
 #include "settings/setting_keys.h"
-#include "settings/value_readers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,29 +11,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
-
-QSlider* percent_slider()
-{
-    auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, 100);
-    return slider;
-}
 
 QString percent_text(int value)
 {
     return QStringLiteral("%1%").arg(value);
-}
-
-bool flag_of(const AppSettings& settings, AppKey key)
-{
-    return read_flag(value_or_default(settings, key));
-}
-
-int percent_of(const AppSettings& settings, AppKey key)
-{
-    return static_cast<int>(std::clamp(read_or_default(read_whole_number, settings, key), 0LL, 100LL));
 }
 
 } // namespace
@@ -45,12 +28,13 @@ GeneralTab::GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent)
     , autostart_check(new QCheckBox(QStringLiteral("PC起動時に自動で起動する")))
     , stay_on_top_check(new QCheckBox(QStringLiteral("常に最前面に配置する")))
     , hover_check(new QCheckBox(QStringLiteral("マウスを乗せたら透明にする")))
-    , h_bg_opacity_slider(percent_slider())
+    , h_bg_opacity_slider(new QSlider(Qt::Horizontal))
     , h_bg_opacity_lbl(new QLabel(percent_text(h_bg_opacity_slider->value())))
-    , h_text_opacity_slider(percent_slider())
+    , h_text_opacity_slider(new QSlider(Qt::Horizontal))
     , h_text_opacity_lbl(new QLabel(percent_text(h_text_opacity_slider->value())))
     , announcement_container(new QWidget())
     , announcement_layout(new QVBoxLayout(announcement_container))
+    , bindings([this] { notify_changed(); })
     , display_choices(choices)
 {
     for (const ChoiceEntry& entry : display_choices)
@@ -77,14 +61,17 @@ GeneralTab::GeneralTab(const QList<ChoiceEntry>& choices, QWidget* parent)
     page->addWidget(announcement_container);
     page->addStretch();
 
+    // The display choice has its own load and store: an entry stands for a display key.
     connect(monitor_combo, &QComboBox::currentIndexChanged, this, &GeneralTab::notify_changed);
-    for (QCheckBox* check : {autostart_check, stay_on_top_check, hover_check})
-        connect(check, &QCheckBox::stateChanged, this, &GeneralTab::notify_changed);
+    bindings.bind(autostart_check, keys::AUTOSTART);
+    bindings.bind(stay_on_top_check, keys::STAY_ON_TOP);
+    bindings.bind(hover_check, keys::HOVER_FADE);
+    bindings.bind(h_bg_opacity_slider, keys::HOVER_BG_OPACITY);
+    bindings.bind(h_text_opacity_slider, keys::HOVER_TEXT_OPACITY);
     for (auto [slider, percent] :
          {std::pair{h_bg_opacity_slider, h_bg_opacity_lbl}, std::pair{h_text_opacity_slider, h_text_opacity_lbl}}) {
-        connect(slider, &QSlider::valueChanged, this, [this, label = percent](int value) {
+        connect(slider, &QSlider::valueChanged, percent, [label = percent](int value) {
             label->setText(percent_text(value));
-            notify_changed();
         });
     }
 }
@@ -96,11 +83,7 @@ void GeneralTab::load(const AppSettings& settings, const QString& primary_key)
     loaded_monitor = monitor ? std::optional(*monitor) : std::nullopt;
     monitor_combo->setCurrentIndex(std::max(monitor_choice_index(settings, display_choices, primary_key), 0));
     loaded_choice = monitor_combo->currentIndex();
-    autostart_check->setChecked(flag_of(settings, keys::AUTOSTART));
-    stay_on_top_check->setChecked(flag_of(settings, keys::STAY_ON_TOP));
-    hover_check->setChecked(flag_of(settings, keys::HOVER_FADE));
-    h_bg_opacity_slider->setValue(percent_of(settings, keys::HOVER_BG_OPACITY));
-    h_text_opacity_slider->setValue(percent_of(settings, keys::HOVER_TEXT_OPACITY));
+    bindings.load(settings);
     loading = false;
 }
 
@@ -112,11 +95,7 @@ void GeneralTab::store(AppSettings& settings) const
         set_value(settings, keys::MONITOR, *loaded_monitor);
     else
         settings.erase(keys::MONITOR.name);
-    set_value(settings, keys::AUTOSTART, autostart_check->isChecked());
-    set_value(settings, keys::STAY_ON_TOP, stay_on_top_check->isChecked());
-    set_value(settings, keys::HOVER_FADE, hover_check->isChecked());
-    set_value(settings, keys::HOVER_BG_OPACITY, h_bg_opacity_slider->value());
-    set_value(settings, keys::HOVER_TEXT_OPACITY, h_text_opacity_slider->value());
+    bindings.store(settings);
 }
 
 void GeneralTab::notify_changed()

@@ -2,6 +2,7 @@
 
 #include "settings/records.h"
 #include "ui/display_list.h"
+#include "ui/setting_bindings.h"
 
 #include <QList>
 #include <QWidget>
@@ -51,6 +52,7 @@ signals:
 private:
     void notify_changed();
 
+    AppBindings bindings;
     const QList<ChoiceEntry> display_choices;
     bool loading = false;
     std::optional<nlohmann::ordered_json> loaded_monitor; // the display choice as `load` read it

@@ -3,6 +3,7 @@
 #include "settings/value_readers.h"
 #include "ui/maker_links_config.h"
 
+#include <QStringList>
 #include <QUrlQuery>
 
 MakerLinks configured_maker_links()
@@ -31,9 +32,16 @@ QString link_line_html(const MakerLinks& links)
         return QStringLiteral("<a href=\"%1\" style=\"color: #3b82f6; text-decoration: none;\">%2</a>")
             .arg(escape_html(href), escape_html(caption));
     };
-    const QString caption = links.home_caption.isEmpty() ? QUrl(links.home_url).host() : links.home_caption;
-    const QString mail = contact_mail_url(links.contact_address, links.mail_subject).toString(QUrl::FullyEncoded);
-    return QStringLiteral("🌐 公式HP: ") + link(links.home_url, caption) + QStringLiteral(" | 🛠️ ")
-           + link(links.tools_url, QStringLiteral("便利ツールはこちら")) + QStringLiteral(" | ✉️ ")
-           + link(mail, QStringLiteral("お問い合わせ"));
+    QStringList parts;
+    if (!links.home_url.isEmpty()) {
+        const QString caption = links.home_caption.isEmpty() ? QUrl(links.home_url).host() : links.home_caption;
+        parts.append(QStringLiteral("🌐 公式HP: ") + link(links.home_url, caption));
+    }
+    if (!links.tools_url.isEmpty())
+        parts.append(QStringLiteral("🛠️ ") + link(links.tools_url, QStringLiteral("便利ツールはこちら")));
+    if (!links.contact_address.isEmpty()) {
+        const QString mail = contact_mail_url(links.contact_address, links.mail_subject).toString(QUrl::FullyEncoded);
+        parts.append(QStringLiteral("✉️ ") + link(mail, QStringLiteral("お問い合わせ")));
+    }
+    return parts.join(QStringLiteral(" | "));
 }

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QUrl>
 
-// The three links under the dialog's tabs: home page, other tools, contact mail.
+// The three links under the dialog's tabs: home page, other tools, contact mail. An empty
+// address or page leaves its link out.
 struct MakerLinks
 {
     QString home_url;
@@ -19,6 +20,7 @@ MakerLinks configured_maker_links();
 // "mailto:" the address with the subject filled in, percent-encoded.
 QUrl contact_mail_url(const QString& address, const QString& subject);
 
-// The rich text of the link line: the three links separated by " | ", drawn in #3b82f6 without
-// underline. Addresses and captions are escaped.
+// The rich text of the link line: the links that have a target, separated by " | ", drawn in
+// #3b82f6 without underline; empty when none has one, and the dialog then shows no line.
+// Addresses and captions are escaped.
 QString link_line_html(const MakerLinks& links);

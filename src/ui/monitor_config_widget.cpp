@@ -1,9 +1,11 @@
 #include "ui/monitor_config_widget.h"
 
+#include "calendar/feed_address.h"
 #include "ui/alert_row.h"
 #include "ui/clock_row.h"
 #include "ui/collapsible_box.h"
 #include "ui/color_button.h"
+#include "ui/color_choice.h"
 #include "ui/custom_interval_widget.h"
 #include "ui/monitor_form.h"
 
@@ -23,38 +25,23 @@ namespace {
 
 constexpr qsizetype MAX_CLOCKS = 5;
 
-QSpinBox* spin_box(int minimum, int maximum)
-{
-    auto* spin = new QSpinBox();
-    spin->setRange(minimum, maximum);
-    return spin;
-}
-
+// Entries that stand for their own text.
 QComboBox* text_combo(const QStringList& items)
 {
     auto* combo = new QComboBox();
-    combo->addItems(items);
+    for (const QString& item : items)
+        combo->addItem(item, item);
     return combo;
 }
 
-// A value that names no item leaves the selection as it is.
-void select_text(QComboBox* combo, const QString& text)
+// Follows the slider, while a load runs too.
+QLabel* percent_label(QSlider* slider)
 {
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
-void select_data(QComboBox* combo, const QString& data)
-{
-    const int index = combo->findData(data);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
-QLabel* percent_label(const QSlider* slider)
-{
-    return new QLabel(QStringLiteral("%1%").arg(slider->value()));
+    auto* label = new QLabel(QStringLiteral("%1%").arg(slider->value()));
+    QObject::connect(slider, &QSlider::valueChanged, label, [label](int value) {
+        label->setText(QStringLiteral("%1%").arg(value));
+    });
+    return label;
 }
 
 } // namespace
@@ -62,6 +49,7 @@ QLabel* percent_label(const QSlider* slider)
 MonitorConfigWidget::MonitorConfigWidget(const MonitorSettings& record, QWidget* parent)
     : QWidget(parent)
     , settings(panel_record(record))
+    , bindings([this] { emit changed(); })
 {
     auto* panel = new QVBoxLayout(this);
     panel->setAlignment(Qt::AlignTop);
@@ -71,7 +59,11 @@ MonitorConfigWidget::MonitorConfigWidget(const MonitorSettings& record, QWidget*
     build_position_section(panel);
     build_design_section(panel);
     panel->addStretch();
-    connect_controls();
+    bind_controls();
+    connect(add_clock_btn, &QPushButton::clicked, this, &MonitorConfigWidget::add_clock_item);
+    connect(add_alert_btn, &QPushButton::clicked, this, [this] {
+        add_alert_row(NEW_ALERT.threshold_sec, NEW_ALERT.color, NEW_ALERT.bold);
+    });
     update_ui_from_settings();
 }
 
@@ -101,7 +93,7 @@ void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
     enable_cd_check = new QCheckBox(QStringLiteral("カレンダーのカウントダウンを表示する"));
     box->addWidget(enable_cd_check);
 
-    acc_url = new CollapsibleBox(QStringLiteral("① カレンダーURL設定 (iCal)"));
+    auto* acc_url = new CollapsibleBox(QStringLiteral("① カレンダーURL設定 (iCal)"));
     url_edit = new QLineEdit();
     url_edit->setPlaceholderText(QStringLiteral("iCal形式のURLを入力してください (.ics)"));
     acc_url->main_layout->addWidget(url_edit);
@@ -125,21 +117,21 @@ void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
     acc_url->main_layout->addWidget(note);
     box->addWidget(acc_url);
 
-    acc_layout = new CollapsibleBox(QStringLiteral("② 表示レイアウト・文章フォーマット設定"));
+    auto* acc_layout = new CollapsibleBox(QStringLiteral("② 表示レイアウト・文章フォーマット設定"));
     auto* form = new QFormLayout();
     cd_pos_combo = new QComboBox();
     cd_pos_combo->addItem(QStringLiteral("時計の上"), QStringLiteral("top"));
     cd_pos_combo->addItem(QStringLiteral("時計の下"), QStringLiteral("bottom"));
     form->addRow(QStringLiteral("配置場所:"), cd_pos_combo);
-    cd_max_spin = spin_box(1, 10);
+    cd_max_spin = new QSpinBox();
     form->addRow(QStringLiteral("表示件数 (時間の被りは1枠):"), cd_max_spin);
-    cd_font_spin = spin_box(10, 100);
+    cd_font_spin = new QSpinBox();
     form->addRow(QStringLiteral("文字サイズ:"), cd_font_spin);
     cd_fmt_edit = new QLineEdit();
     cd_fmt_edit->setPlaceholderText(QStringLiteral("例: 次の「{schedule}」まで あと {countdown}"));
     form->addRow(QStringLiteral("カウントダウン文:"), cd_fmt_edit);
-    const auto decoration_row = [&](const QString& label, QPushButton*& button, QCheckBox*& check) {
-        button = new QPushButton(QStringLiteral("文字色を選択"));
+    const auto decoration_row = [&](const QString& label, ColorChoice*& button, QCheckBox*& check) {
+        button = new ColorChoice(QStringLiteral("文字色を選択"), swatch_face_style, this);
         check = new QCheckBox(QStringLiteral("太字"));
         auto* row = new QHBoxLayout();
         row->addWidget(button);
@@ -160,7 +152,7 @@ void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
     acc_layout->main_layout->addLayout(form);
     box->addWidget(acc_layout);
 
-    acc_alert = new CollapsibleBox(QStringLiteral("③ カウントダウン文字色アラート設定"));
+    auto* acc_alert = new CollapsibleBox(QStringLiteral("③ カウントダウン文字色アラート設定"));
     add_alert_btn = new QPushButton(QStringLiteral("＋ 条件を追加"));
     acc_alert->main_layout->addWidget(add_alert_btn);
     alert_vbox = new QVBoxLayout();
@@ -172,7 +164,7 @@ void MonitorConfigWidget::build_countdown_group(QVBoxLayout* panel)
 
 void MonitorConfigWidget::build_format_section(QVBoxLayout* panel)
 {
-    acc_format = new CollapsibleBox(QStringLiteral("🕒 時計・日付の表示フォーマット"));
+    auto* acc_format = new CollapsibleBox(QStringLiteral("🕒 時計・日付の表示フォーマット"));
     auto* form = new QFormLayout();
     sec_check = new QCheckBox(QStringLiteral("秒を表示"));
     form->addRow(QStringLiteral("時間表示:"), sec_check);
@@ -203,7 +195,7 @@ void MonitorConfigWidget::build_format_section(QVBoxLayout* panel)
 
 void MonitorConfigWidget::build_position_section(QVBoxLayout* panel)
 {
-    acc_pos = new CollapsibleBox(QStringLiteral("📐 配置・レイアウト"));
+    auto* acc_pos = new CollapsibleBox(QStringLiteral("📐 配置・レイアウト"));
     auto* form = new QFormLayout();
     pos_combo = text_combo({QStringLiteral("top-left"),
                             QStringLiteral("top-right"),
@@ -212,9 +204,9 @@ void MonitorConfigWidget::build_position_section(QVBoxLayout* panel)
     form->addRow(QStringLiteral("配置:"), pos_combo);
     auto* margins = new QHBoxLayout();
     margins->setAlignment(Qt::AlignLeft);
-    margin_x = spin_box(0, 5000);
+    margin_x = new QSpinBox();
     margin_x->setFixedWidth(100);
-    margin_y = spin_box(0, 5000);
+    margin_y = new QSpinBox();
     margin_y->setFixedWidth(100);
     margins->addWidget(new QLabel(QStringLiteral("X:")));
     margins->addWidget(margin_x);
@@ -224,7 +216,7 @@ void MonitorConfigWidget::build_position_section(QVBoxLayout* panel)
     form->addRow(QStringLiteral("端からの座標:"), margins);
     align_combo = text_combo({QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
     form->addRow(QStringLiteral("テキストの揃え:"), align_combo);
-    padding_spin = spin_box(0, 100);
+    padding_spin = new QSpinBox();
     form->addRow(QStringLiteral("内側の余白 (px):"), padding_spin);
     acc_pos->main_layout->addLayout(form);
     panel->addWidget(acc_pos);
@@ -232,10 +224,10 @@ void MonitorConfigWidget::build_position_section(QVBoxLayout* panel)
 
 void MonitorConfigWidget::build_design_section(QVBoxLayout* panel)
 {
-    acc_design = new CollapsibleBox(QStringLiteral("🎨 デザイン・カラー"));
+    auto* acc_design = new CollapsibleBox(QStringLiteral("🎨 デザイン・カラー"));
     auto* form = new QFormLayout();
     auto* font_row = new QHBoxLayout();
-    font_size_spin = spin_box(10, 150);
+    font_size_spin = new QSpinBox();
     font_bold_check = new QCheckBox(QStringLiteral("太字"));
     font_row->addWidget(font_size_spin);
     font_row->addWidget(new QLabel(QStringLiteral("px")));
@@ -243,60 +235,75 @@ void MonitorConfigWidget::build_design_section(QVBoxLayout* panel)
     font_row->addWidget(font_bold_check);
     font_row->addStretch();
     form->addRow(QStringLiteral("フォント:"), font_row);
-    text_color_btn = new QPushButton(QStringLiteral("文字色を選択"));
+    text_color_btn = new ColorChoice(QStringLiteral("文字色を選択"), contrast_face_style, this);
     form->addRow(QStringLiteral("色:"), text_color_btn);
-    bg_color_btn = new QPushButton(QStringLiteral("背景色を選択"));
+    bg_color_btn = new ColorChoice(QStringLiteral("背景色を選択"), contrast_face_style, this);
     form->addRow(QString(), bg_color_btn);
     auto* opacity_row = new QHBoxLayout();
     opacity_slider = new QSlider(Qt::Horizontal);
-    opacity_slider->setRange(0, 100);
     opacity_lbl = percent_label(opacity_slider);
     opacity_row->addWidget(opacity_slider);
     opacity_row->addWidget(opacity_lbl);
     form->addRow(QStringLiteral("背景の不透明度:"), opacity_row);
-    radius_spin = spin_box(0, 100);
+    radius_spin = new QSpinBox();
     form->addRow(QStringLiteral("角の丸み (px):"), radius_spin);
     acc_design->main_layout->addLayout(form);
     panel->addWidget(acc_design);
 }
 
-void MonitorConfigWidget::connect_controls()
+void MonitorConfigWidget::bind_controls()
 {
-    for (QCheckBox* check : {enable_cd_check,
-                             cd_bold_check,
-                             ip_bold_check,
-                             sec_check,
-                             h24_check,
-                             break_check,
-                             swap_check,
-                             font_bold_check})
-        connect(check, &QCheckBox::stateChanged, this, &MonitorConfigWidget::notify_changed);
-    for (QLineEdit* edit : {url_edit, cd_fmt_edit, ip_fmt_edit, sep_edit})
-        connect(edit, &QLineEdit::textChanged, this, &MonitorConfigWidget::notify_changed);
-    for (QComboBox* combo : {cd_pos_combo, date_fmt, day_fmt, pos_combo, align_combo})
-        connect(combo, &QComboBox::currentIndexChanged, this, &MonitorConfigWidget::notify_changed);
-    for (QSpinBox* spin : {cd_max_spin, cd_font_spin, margin_x, margin_y, padding_spin, font_size_spin, radius_spin})
-        connect(spin, &QSpinBox::valueChanged, this, &MonitorConfigWidget::notify_changed);
-    connect(opacity_slider, &QSlider::valueChanged, this, [this](int value) {
-        opacity_lbl->setText(QStringLiteral("%1%").arg(value));
-        notify_changed();
-    });
-    connect(interval_widget, &CustomIntervalWidget::valueChanged, this, &MonitorConfigWidget::notify_changed);
-
-    connect(add_clock_btn, &QPushButton::clicked, this, &MonitorConfigWidget::add_clock_item);
-    connect(add_alert_btn, &QPushButton::clicked, this, [this] {
-        add_alert_row(NEW_ALERT.threshold_sec, NEW_ALERT.color, NEW_ALERT.bold);
-    });
-    connect(text_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_text_color);
-    connect(bg_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_bg_color);
-    connect(cd_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_cd_default_color);
-    connect(ip_color_btn, &QPushButton::clicked, this, &MonitorConfigWidget::choose_ip_color);
+    bindings.bind(
+        keys::CLOCKS,
+        [this](const MonitorSettings&) { rebuild_clock_items_ui(); },
+        [this] { return clocks_json(current_clocks()); });
+    bindings.bind(sec_check, keys::SHOW_SECONDS);
+    bindings.bind(h24_check, keys::USE_24HOUR);
+    bindings.bind(break_check, keys::LINE_BREAK);
+    bindings.bind(swap_check, keys::SWAP_DATE_TIME);
+    bindings.bind(sep_edit, keys::SEPARATOR);
+    bindings.bind(date_fmt, keys::DATE_FORMAT);
+    bindings.bind(day_fmt, keys::DAY_FORMAT);
+    bindings.bind(pos_combo, keys::POSITION);
+    bindings.bind(align_combo, keys::TEXT_ALIGNMENT);
+    bindings.bind(margin_x, keys::MARGIN_X);
+    bindings.bind(margin_y, keys::MARGIN_Y);
+    bindings.bind(font_size_spin, keys::FONT_SIZE);
+    bindings.bind(font_bold_check, keys::FONT_BOLD);
+    // A colour button holds no value of its own the way a spin box does: the panel's record
+    // keeps the chosen colours, so a reload shows them again.
+    bindings.bind(text_color_btn, keys::TEXT_COLOR, &settings);
+    bindings.bind(bg_color_btn, keys::BG_COLOR, &settings);
+    bindings.bind(opacity_slider, keys::BG_OPACITY);
+    bindings.bind(padding_spin, keys::PADDING);
+    bindings.bind(radius_spin, keys::BORDER_RADIUS);
+    bindings.bind(enable_cd_check, keys::ENABLE_COUNTDOWN);
+    // The fetcher's own reading, so the field shows the feed that is fetched.
+    bindings.bind(url_edit, keys::ICAL_URL, feed_url, true);
+    bindings.bind(interval_widget, keys::ICAL_INTERVAL);
+    bindings.bind(cd_pos_combo, keys::COUNTDOWN_POSITION, shown_countdown_position);
+    bindings.bind(cd_max_spin, keys::COUNTDOWN_MAX_ITEMS);
+    bindings.bind(cd_font_spin, keys::COUNTDOWN_FONT_SIZE);
+    bindings.bind(cd_color_btn, keys::COUNTDOWN_DEFAULT_COLOR, &settings);
+    bindings.bind(cd_bold_check, keys::COUNTDOWN_DEFAULT_BOLD);
+    bindings.bind(cd_fmt_edit, keys::COUNTDOWN_FMT);
+    bindings.bind(ip_fmt_edit, keys::INPROGRESS_FMT);
+    bindings.bind(ip_color_btn, keys::INPROGRESS_COLOR, &settings);
+    bindings.bind(ip_bold_check, keys::INPROGRESS_BOLD);
+    bindings.bind(
+        keys::COUNTDOWN_ALERTS,
+        [this](const MonitorSettings& record) { load_alert_rows(record); },
+        [this] {
+            QList<AlertForm> alerts;
+            for (const AlertRow* row : alert_widgets)
+                alerts.append(row->current());
+            return alerts_json(alerts);
+        });
 }
 
 void MonitorConfigWidget::notify_changed()
 {
-    if (!loading)
-        emit changed();
+    bindings.notify_edited();
 }
 
 void MonitorConfigWidget::load_record(const MonitorSettings& record)
@@ -308,96 +315,34 @@ void MonitorConfigWidget::load_record(const MonitorSettings& record)
 void MonitorConfigWidget::update_ui_from_settings()
 {
     // The panel's own reactions (percentage label, offset steppers) still run; only `changed` waits.
-    loading = true;
-    const MonitorForm form = read_monitor_form(settings);
+    bindings.load(settings);
+}
 
-    enable_cd_check->setChecked(form.enable_countdown);
-    url_edit->setText(form.ical_url);
-    interval_widget->set_value(form.ical_interval);
-    select_data(cd_pos_combo, form.countdown_position);
-    cd_max_spin->setValue(form.countdown_max_items);
-    cd_font_spin->setValue(form.countdown_font_size);
-    cd_fmt_edit->setText(form.countdown_fmt);
-    cd_bold_check->setChecked(form.countdown_default_bold);
-    ip_fmt_edit->setText(form.inprogress_fmt);
-    ip_bold_check->setChecked(form.inprogress_bold);
+MonitorSettings MonitorConfigWidget::get_current_settings() const
+{
+    MonitorSettings record = nlohmann::ordered_json::object();
+    bindings.store(record);
+    return record;
+}
 
-    sec_check->setChecked(form.show_seconds);
-    h24_check->setChecked(form.use_24hour);
-    break_check->setChecked(form.line_break);
-    swap_check->setChecked(form.swap_date_time);
-    sep_edit->setText(form.separator);
-    select_text(date_fmt, form.date_format);
-    select_data(day_fmt, form.day_format);
+QList<ClockForm> MonitorConfigWidget::current_clocks() const
+{
+    QList<ClockForm> clocks;
+    for (const ClockRow* row : clock_widgets)
+        clocks.append(row->current());
+    return clocks;
+}
 
-    select_text(pos_combo, form.position);
-    margin_x->setValue(form.margin_x);
-    margin_y->setValue(form.margin_y);
-    select_text(align_combo, form.text_alignment);
-    padding_spin->setValue(form.padding);
-
-    font_size_spin->setValue(form.font_size);
-    font_bold_check->setChecked(form.font_bold);
-    opacity_slider->setValue(form.bg_opacity);
-    // Set on each load too: a slider already at the stored value sends no change.
-    opacity_lbl->setText(QStringLiteral("%1%").arg(opacity_slider->value()));
-    radius_spin->setValue(form.border_radius);
-
-    paint_main_color_buttons();
-    cd_color_btn->setStyleSheet(swatch_face_style(form.countdown_default_color));
-    ip_color_btn->setStyleSheet(swatch_face_style(form.inprogress_color));
-
-    rebuild_clock_items_ui();
+void MonitorConfigWidget::load_alert_rows(const MonitorSettings& record)
+{
     for (AlertRow* row : std::as_const(alert_widgets)) {
         alert_vbox->removeWidget(row);
         row->hide();
         row->deleteLater();
     }
     alert_widgets.clear();
-    for (const AlertForm& alert : form.countdown_alerts)
+    for (const AlertForm& alert : read_alerts(record))
         add_alert_row(alert.threshold_sec, alert.color, alert.bold);
-    loading = false;
-}
-
-MonitorSettings MonitorConfigWidget::get_current_settings() const
-{
-    MonitorForm form;
-    for (const ClockRow* row : clock_widgets)
-        form.clocks.append(row->current());
-    form.show_seconds = sec_check->isChecked();
-    form.use_24hour = h24_check->isChecked();
-    form.line_break = break_check->isChecked();
-    form.swap_date_time = swap_check->isChecked();
-    form.separator = sep_edit->text();
-    form.date_format = date_fmt->currentText();
-    form.day_format = day_fmt->currentData().toString();
-    form.position = pos_combo->currentText();
-    form.text_alignment = align_combo->currentText();
-    form.margin_x = margin_x->value();
-    form.margin_y = margin_y->value();
-    form.font_size = font_size_spin->value();
-    form.font_bold = font_bold_check->isChecked();
-    form.bg_opacity = opacity_slider->value();
-    form.padding = padding_spin->value();
-    form.border_radius = radius_spin->value();
-    form.enable_countdown = enable_cd_check->isChecked();
-    form.ical_url = url_edit->text();
-    form.ical_interval = interval_widget->value();
-    form.countdown_position = cd_pos_combo->currentData().toString();
-    form.countdown_max_items = cd_max_spin->value();
-    form.countdown_font_size = cd_font_spin->value();
-    form.countdown_default_bold = cd_bold_check->isChecked();
-    form.countdown_fmt = cd_fmt_edit->text();
-    form.inprogress_fmt = ip_fmt_edit->text();
-    form.inprogress_bold = ip_bold_check->isChecked();
-    for (const AlertRow* row : alert_widgets)
-        form.countdown_alerts.append(row->current());
-    // The four colours have no control of their own: the record holds them.
-    form.text_color = stored_color(settings, keys::TEXT_COLOR);
-    form.bg_color = stored_color(settings, keys::BG_COLOR);
-    form.countdown_default_color = stored_color(settings, keys::COUNTDOWN_DEFAULT_COLOR);
-    form.inprogress_color = stored_color(settings, keys::INPROGRESS_COLOR);
-    return write_monitor_form(form);
 }
 
 void MonitorConfigWidget::rebuild_clock_items_ui()
@@ -425,9 +370,7 @@ void MonitorConfigWidget::add_clock_item()
 {
     if (clock_widgets.size() >= MAX_CLOCKS)
         return;
-    QList<ClockForm> clocks;
-    for (const ClockRow* row : std::as_const(clock_widgets))
-        clocks.append(row->current());
+    QList<ClockForm> clocks = current_clocks();
     clocks.append(ClockForm{QStringLiteral("都市%1").arg(clocks.size() + 1), QStringLiteral("local"), 0, true});
     set_value(settings, keys::CLOCKS, clocks_json(clocks));
     rebuild_clock_items_ui();
@@ -466,56 +409,4 @@ void MonitorConfigWidget::remove_alert_row(AlertRow* row)
     row->hide();
     row->deleteLater();
     notify_changed();
-}
-
-void MonitorConfigWidget::paint_main_color_buttons()
-{
-    text_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, keys::TEXT_COLOR)));
-    bg_color_btn->setStyleSheet(contrast_face_style(stored_color(settings, keys::BG_COLOR)));
-}
-
-void MonitorConfigWidget::choose_text_color()
-{
-    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::TEXT_COLOR)), this)) {
-        set_value(settings, keys::TEXT_COLOR, chosen->toStdString());
-        paint_main_color_buttons();
-        notify_changed();
-    }
-}
-
-void MonitorConfigWidget::choose_bg_color()
-{
-    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::BG_COLOR)), this)) {
-        set_value(settings, keys::BG_COLOR, chosen->toStdString());
-        paint_main_color_buttons();
-        notify_changed();
-    }
-}
-
-void MonitorConfigWidget::choose_cd_default_color()
-{
-    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::COUNTDOWN_DEFAULT_COLOR)), this)) {
-        update_cd_color_btn(*chosen);
-        notify_changed();
-    }
-}
-
-void MonitorConfigWidget::choose_ip_color()
-{
-    if (const auto chosen = choose_color(QColor(stored_color(settings, keys::INPROGRESS_COLOR)), this)) {
-        update_ip_color_btn(*chosen);
-        notify_changed();
-    }
-}
-
-void MonitorConfigWidget::update_cd_color_btn(const QString& color)
-{
-    cd_color_btn->setStyleSheet(swatch_face_style(color));
-    set_value(settings, keys::COUNTDOWN_DEFAULT_COLOR, color.toStdString());
-}
-
-void MonitorConfigWidget::update_ip_color_btn(const QString& color)
-{
-    ip_color_btn->setStyleSheet(swatch_face_style(color));
-    set_value(settings, keys::INPROGRESS_COLOR, color.toStdString());
 }

@@ -3,6 +3,7 @@
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "settings/value_readers.h"
+#include "ui/dialog_announcements.h"
 #include "ui/display_list.h"
 #include "ui/general_tab.h"
 #include "ui/maker_links.h"
@@ -68,20 +69,40 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
         set_value(settings, keys::MONITORS, ordered_json::object());
     resize(530, 750);
     init_ui();
-    if (target_tab >= 0 && target_tab < tabs->count())
-        tabs->setCurrentIndex(target_tab);
+    show_tab(target_tab);
     connect_signals();
-    connect(this,
-            &SettingsDialog::announcements_fetched_signal,
-            this,
-            &SettingsDialog::on_announcements_fetched,
-            Qt::QueuedConnection);
-    fetch_latest_announcements_bg();
+    announcement_part->fetch_in_background();
 }
 
 QString SettingsDialog::get_primary_idx_str()
 {
     return primary_display_key(read_screens().primary_index);
+}
+
+void SettingsDialog::show_tab(int index)
+{
+    if (index >= 0 && index < tabs->count())
+        tabs->setCurrentIndex(index);
+}
+
+int SettingsDialog::current_tab() const
+{
+    return tabs->currentIndex();
+}
+
+const AppSettings& SettingsDialog::working_copy() const
+{
+    return settings;
+}
+
+GeneralTab* SettingsDialog::general_tab() const
+{
+    return general;
+}
+
+const QList<MonitorConfigWidget*>& SettingsDialog::display_panels() const
+{
+    return monitor_widgets;
 }
 
 void SettingsDialog::init_ui()
@@ -90,14 +111,16 @@ void SettingsDialog::init_ui()
     const QString primary_key = primary_display_key(screens.primary_index);
 
     tabs = new QTabWidget();
-    general_tab = new GeneralTab(monitor_choice_entries(screens.screens, screens.primary_index));
-    general_tab->load(settings, primary_key);
-    tabs->addTab(general_tab, QStringLiteral("⚙️ 全体設定"));
+    tabs->setObjectName(QStringLiteral("tabs"));
+    general = new GeneralTab(monitor_choice_entries(screens.screens, screens.primary_index));
+    general->load(settings, primary_key);
+    tabs->addTab(general, QStringLiteral("⚙️ 全体設定"));
 
     auto* display_tab = new QWidget();
     auto* display_layout = new QVBoxLayout(display_tab);
     display_layout->addWidget(new QLabel(QStringLiteral("▼ どの画面のデザインを設定しますか？")));
     target_disp_combo = new QComboBox();
+    target_disp_combo->setObjectName(QStringLiteral("display_choice"));
     target_disp_combo->setStyleSheet(QStringLiteral("padding: 5px; font-weight: bold;"));
     for (const ChoiceEntry& entry : edited_display_entries(screens.screens, screens.primary_index))
         target_disp_combo->addItem(entry.text, entry.data);
@@ -105,6 +128,7 @@ void SettingsDialog::init_ui()
     auto* scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     disp_stacked = new QStackedWidget();
+    disp_stacked->setObjectName(QStringLiteral("display_pages"));
     for (qsizetype i = 0; i < screens.screens.size(); ++i) {
         auto* panel = new MonitorConfigWidget(monitor_record(settings, QString::number(i)));
         connect(panel, &MonitorConfigWidget::changed, this, &SettingsDialog::preview_changes);
@@ -116,18 +140,23 @@ void SettingsDialog::init_ui()
     connect(target_disp_combo, &QComboBox::currentIndexChanged, this, &SettingsDialog::on_target_disp_changed);
     tabs->addTab(display_tab, QStringLiteral("🎨 表示・外観 (画面別)"));
 
-    auto* links = new QLabel(link_line_html(configured_maker_links()));
+    const QString link_line = link_line_html(configured_maker_links());
+    auto* links = new QLabel(link_line);
+    // A build without link targets has no line to show.
+    links->setVisible(!link_line.isEmpty());
     links->setTextFormat(Qt::RichText);
     links->setAlignment(Qt::AlignCenter);
     links->setStyleSheet(QStringLiteral("font-size: 12px; color: #4b5563;"));
     links->setOpenExternalLinks(true);
 
     reset_btn = new QPushButton(QStringLiteral("デフォルトに戻す"));
+    reset_btn->setObjectName(QStringLiteral("reset_button"));
     reset_btn->setMinimumHeight(38);
     reset_btn->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: #f3f4f6; color: #4b5563; border: 1px solid #d1d5db; border-radius: 6px;"
         " font-weight: bold; } QPushButton:hover { background-color: #e5e7eb; }"));
     save_btn = new QPushButton(QStringLiteral("設定を保存して閉じる (Save)"));
+    save_btn->setObjectName(QStringLiteral("save_button"));
     save_btn->setMinimumHeight(38);
     save_btn->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: #3b82f6; color: white; border: none; border-radius: 6px; font-weight: bold;"
@@ -142,20 +171,21 @@ void SettingsDialog::init_ui()
     main_layout->addWidget(links);
     main_layout->addSpacing(10);
     main_layout->addLayout(buttons);
-    update_announcements_ui();
+    announcement_part = new DialogAnnouncements(manager, settings, general->announcement_layout, this);
+    announcement_part->update_ui();
 }
 
 void SettingsDialog::connect_signals()
 {
     // Only now: filling the controls with their first values previewed nothing.
-    connect(general_tab, &GeneralTab::changed, this, &SettingsDialog::preview_changes);
+    connect(general, &GeneralTab::changed, this, &SettingsDialog::preview_changes);
     connect(reset_btn, &QPushButton::clicked, this, &SettingsDialog::reset_to_defaults);
     connect(save_btn, &QPushButton::clicked, this, &SettingsDialog::save_and_close);
 }
 
-QVBoxLayout* SettingsDialog::announcement_layout() const
+DialogAnnouncements& SettingsDialog::announcements() const
 {
-    return general_tab->announcement_layout;
+    return *announcement_part;
 }
 
 void SettingsDialog::on_target_disp_changed(int index)
@@ -165,7 +195,7 @@ void SettingsDialog::on_target_disp_changed(int index)
 
 void SettingsDialog::update_settings_from_ui()
 {
-    general_tab->store(settings);
+    general->store(settings);
     ordered_json& monitors = settings[keys::MONITORS.name];
     for (qsizetype i = 0; i < monitor_widgets.size(); ++i)
         monitors[std::to_string(i)] = monitor_widgets[i]->get_current_settings();
@@ -182,7 +212,8 @@ void SettingsDialog::reset_to_defaults()
     AppSettings fresh = DEFAULT_SETTINGS;
     // The announcements and read marks are not settings the user chose; client_id is not kept,
     // so the next load gives the program a new identifier.
-    for (const AppKey kept : {keys::ANNOUNCEMENTS, keys::LAST_ANNOUNCEMENT_CHECK, keys::READ_ANNOUNCEMENTS}) {
+    for (const AppKey kept :
+         std::initializer_list<AppKey>{keys::ANNOUNCEMENTS, keys::LAST_ANNOUNCEMENT_CHECK, keys::READ_ANNOUNCEMENTS}) {
         if (const ordered_json* value = stored_value(settings, kept))
             set_value(fresh, kept, *value);
     }
@@ -192,7 +223,7 @@ void SettingsDialog::reset_to_defaults()
     set_value(fresh, keys::MONITORS, std::move(monitors));
     settings = std::move(fresh);
 
-    general_tab->load(settings, get_primary_idx_str());
+    general->load(settings, get_primary_idx_str());
     for (MonitorConfigWidget* panel : std::as_const(monitor_widgets))
         panel->load_record(DEFAULT_MONITOR_SETTINGS);
     preview_changes();
@@ -206,7 +237,7 @@ void SettingsDialog::save_and_close()
         show_save_failure(reason);
         return;
     }
-    manager.update_autostart(read_flag(value_or_default(settings, keys::AUTOSTART)));
+    manager.update_autostart(read_setting(settings, keys::AUTOSTART));
     accept();
 }
 

@@ -4,12 +4,9 @@
 
 #include <QDialog>
 #include <QList>
-#include <QPointer>
 #include <QString>
 
-#include <optional>
-
-class AnnouncementBox;
+class DialogAnnouncements;
 class GeneralTab;
 class MonitorConfigWidget;
 class QComboBox;
@@ -17,12 +14,12 @@ class QKeyEvent;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
-class QVBoxLayout;
 class SettingsHost;
 
 // The settings window: edits a working copy of all settings and previews every edit through
 // the host; Save writes the file and the autostart registration, any other close leaves both
-// alone. The general tab, the per-display panels and the announcement box are their own widgets.
+// alone. The general tab and the per-display panels are their own widgets; the announcements
+// are an object of their own.
 class SettingsDialog final : public QDialog
 {
     Q_OBJECT
@@ -36,6 +33,16 @@ public:
     // The primary display key, read afresh from the platform's screen list.
     static QString get_primary_idx_str();
 
+    // `index` 0 shows the general tab, 1 the display tab; any other number changes nothing.
+    void show_tab(int index);
+    int current_tab() const;
+    // All settings as the dialog has them now: what Save writes and a preview shows.
+    const AppSettings& working_copy() const;
+    GeneralTab* general_tab() const;
+    // One panel per screen present at construction, in the platform's order: the panel at
+    // index i edits display key i.
+    const QList<MonitorConfigWidget*>& display_panels() const;
+
     void on_target_disp_changed(int index);
     void update_settings_from_ui();
     void preview_changes();
@@ -44,37 +51,8 @@ public:
     // stays open with a message and the edits stay previewed, to retry or close.
     void save_and_close();
 
-    // The vertical layout of the announcement box's place on the general tab.
-    QVBoxLayout* announcement_layout() const;
-
-    // Announcements (settings_dialog_announcements.cpp). The box is rebuilt from the working
-    // copy, which then goes to the manager, after every change of the list or the read marks.
-    void update_announcements_ui();
-    void fetch_latest_announcements_bg();
-    void manual_refresh_announcements();
-    void on_announcements_fetched(const std::optional<nlohmann::ordered_json>& list, bool manual);
-    void open_link_and_read(const QString& link, const QString& id);
-    void mark_announcement_as_read(const QString& id);
-    AnnouncementBox* announcement_box() const; // null while no announcement is shown
-
-signals:
-    // The list is absent when every attempt of a manual refresh failed.
-    void announcements_fetched_signal(const std::optional<nlohmann::ordered_json>& list, bool manual);
-
-public:
-    SettingsHost& manager;
-    // The working copy; shares nothing with the settings it was taken from.
-    AppSettings settings;
-    // One panel per screen present at construction, in the platform's order: the panel at
-    // index i edits display key i.
-    QList<MonitorConfigWidget*> monitor_widgets;
-
-    QTabWidget* tabs = nullptr;
-    GeneralTab* general_tab = nullptr;
-    QComboBox* target_disp_combo = nullptr;
-    QStackedWidget* disp_stacked = nullptr;
-    QPushButton* reset_btn = nullptr;
-    QPushButton* save_btn = nullptr;
+    // The announcement box on the general tab, its fetches and read marks.
+    DialogAnnouncements& announcements() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,8 +61,19 @@ private:
     void init_ui();
     void connect_signals();
     void show_save_failure(const QString& reason);
-    void start_fetch(bool manual);
 
-    QPointer<AnnouncementBox> shown_box;
-    bool manual_refresh_running = false;
+    SettingsHost& manager;
+    // The working copy; shares nothing with the settings it was taken from.
+    AppSettings settings;
+    QList<MonitorConfigWidget*> monitor_widgets;
+
+    // Named for tests and screenshots to find: "tabs", "display_choice", "display_pages",
+    // "reset_button", "save_button".
+    QTabWidget* tabs = nullptr;
+    GeneralTab* general = nullptr;
+    QComboBox* target_disp_combo = nullptr;
+    QStackedWidget* disp_stacked = nullptr;
+    QPushButton* reset_btn = nullptr;
+    QPushButton* save_btn = nullptr;
+    DialogAnnouncements* announcement_part = nullptr;
 };

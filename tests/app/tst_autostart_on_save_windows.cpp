@@ -1,5 +1,6 @@
 #include "app/clock_manager.h"
 #include "settings/settings_store.h"
+#include "support/dialog_parts.h"
 #include "support/run_key_value.h"
 #include "support/temp_settings_dir.h"
 #include "ui/general_tab.h"
@@ -17,12 +18,12 @@ void save_with_autostart(ClockManager& manager, bool enable)
     manager.open_settings(0);
     SettingsDialog* dialog = manager.open_settings_dialog();
     QVERIFY(dialog);
-    QCheckBox* check = dialog->general_tab->autostart_check;
+    QCheckBox* check = dialog->general_tab()->autostart_check;
     QCOMPARE(check->text(), QStringLiteral("PC起動時に自動で起動する"));
     if (check->isChecked() != enable)
         check->click();
     QCOMPARE(check->isChecked(), enable);
-    dialog->save_btn->click();
+    save_button(*dialog)->click();
     QCOMPARE(manager.open_settings_dialog(), nullptr);
 }
 

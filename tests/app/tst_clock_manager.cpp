@@ -1,6 +1,8 @@
 #include "app/clock_manager.h"
 #include "overlay/clock_window.h"
 #include "settings/settings_store.h"
+#include "support/json_metatype.h"
+#include "support/list_fields.h"
 #include "support/temp_settings_dir.h"
 
 #include <QGuiApplication>
@@ -13,24 +15,11 @@
 
 using nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(ordered_json)
-
 namespace {
-
-QList<QPointer<ClockWindow>> guarded(const QList<ClockWindow*>& windows)
-{
-    QList<QPointer<ClockWindow>> out;
-    for (ClockWindow* w : windows)
-        out.append(w);
-    return out;
-}
 
 QStringList keys_of(const QList<ClockWindow*>& windows)
 {
-    QStringList keys;
-    for (const ClockWindow* w : windows)
-        keys.append(w->monitor_idx_str);
-    return keys;
+    return fields_of(windows, &ClockWindow::monitor_idx_str);
 }
 
 void flush_deletions()

@@ -1,10 +1,9 @@
 #include "app/display_choice.h"
+#include "support/json_metatype.h"
 
 #include <QTest>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 class TestDisplayChoice : public QObject
 {

@@ -6,6 +6,7 @@
 #include "support/temp_settings_dir.h"
 #include "support/url_recorder.h"
 #include "ui/announcement_box.h"
+#include "ui/dialog_announcements.h"
 #include "ui/settings_dialog.h"
 
 #include <QElapsedTimer>
@@ -152,7 +153,7 @@ void TestManagerOnline::badge_follows_the_dialog_and_stays_after_closing()
     QCOMPARE(server.requests("/exec").value(0).target, QByteArray("/exec?key=&app=veltrino"));
 
     // The newest stands first, so the link belongs to announcement 1 at the bottom.
-    dialog->announcement_box()->findChild<QPushButton*>("announcement_link")->click();
+    dialog->announcements().box()->findChild<QPushButton*>("announcement_link")->click();
     QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://news.example/1")});
     QCOMPARE(manager.get_unread_count(), 2);
     QCOMPARE(tray_image(manager), badge(2));

@@ -2,6 +2,7 @@
 #include "overlay/clock_window.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
+#include "support/dialog_parts.h"
 #include "support/json_text.h"
 #include "support/temp_settings_dir.h"
 #include "ui/general_tab.h"
@@ -78,7 +79,7 @@ void TestOpenSettings::tray_entries_open_one_dialog_on_their_tab()
     QPointer<SettingsDialog> dialog = manager.open_settings_dialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->tabs->currentIndex(), 1);
+    QCOMPARE(dialog->current_tab(), 1);
     // Opening previews nothing.
     QCOMPARE(dumped(manager.live_settings()), dumped(before));
     QCOMPARE(manager.overlay_windows().first(), window.data());
@@ -88,9 +89,9 @@ void TestOpenSettings::tray_entries_open_one_dialog_on_their_tab()
 
     choose_tray_entry(manager, 0);
     QCOMPARE(manager.open_settings_dialog(), dialog.data());
-    QCOMPARE(dialog->tabs->currentIndex(), 0);
+    QCOMPARE(dialog->current_tab(), 0);
     choose_tray_entry(manager, 1);
-    QCOMPARE(dialog->tabs->currentIndex(), 1);
+    QCOMPARE(dialog->current_tab(), 1);
     QCOMPARE(open_dialogs(), 1);
 
     dialog->reject();
@@ -101,7 +102,7 @@ void TestOpenSettings::tray_entries_open_one_dialog_on_their_tab()
     // A later request opens a fresh dialog.
     choose_tray_entry(manager, 0);
     QVERIFY(manager.open_settings_dialog());
-    QCOMPARE(manager.open_settings_dialog()->tabs->currentIndex(), 0);
+    QCOMPARE(manager.open_settings_dialog()->current_tab(), 0);
     QCOMPARE(open_dialogs(), 1);
 }
 
@@ -112,12 +113,12 @@ void TestOpenSettings::save_makes_the_working_copy_live()
     manager.open_settings(1);
     SettingsDialog* dialog = manager.open_settings_dialog();
     QVERIFY(dialog);
-    dialog->monitor_widgets.first()->opacity_slider->setValue(80);
+    dialog->display_panels().first()->opacity_slider->setValue(80);
     QCOMPARE(overlay_alpha(manager), 204); // previewed at once
-    dialog->general_tab->hover_check->click();
-    const AppSettings working = dialog->settings;
+    dialog->general_tab()->hover_check->click();
+    const AppSettings working = dialog->working_copy();
 
-    dialog->save_btn->click();
+    save_button(*dialog)->click();
     QCOMPARE(manager.open_settings_dialog(), nullptr);
     QCOMPARE(dumped(manager.live_settings()), dumped(working));
     QCOMPARE(dumped(load_settings(dir.settings_file())), dumped(manager.live_settings()));
@@ -133,15 +134,15 @@ void TestOpenSettings::first_start_edits_keep_the_primary_choice()
     SettingsDialog* dialog = manager.open_settings_dialog();
     QVERIFY(dialog);
 
-    dialog->general_tab->stay_on_top_check->click();
-    dialog->monitor_widgets.first()->opacity_slider->setValue(70);
+    dialog->general_tab()->stay_on_top_check->click();
+    dialog->display_panels().first()->opacity_slider->setValue(70);
     flush_deletions();
     // Restyled in place: the preview kept the choice, so the window was not re-created.
     QCOMPARE(manager.overlay_windows(), QList<ClockWindow*>{window.data()});
     QVERIFY(window);
     QCOMPARE(dumped(manager.live_settings()["monitor"]), QStringLiteral(R"("primary")"));
 
-    dialog->save_btn->click();
+    save_button(*dialog)->click();
     QCOMPARE(dumped(load_settings(dir.settings_file())["monitor"]), QStringLiteral(R"("primary")"));
     QCOMPARE(manager.overlay_windows(), QList<ClockWindow*>{window.data()});
 }
@@ -156,14 +157,13 @@ void TestOpenSettings::close_without_save_restores_but_keeps_read_marks()
 
     manager.open_settings(1);
     SettingsDialog* dialog = manager.open_settings_dialog();
-    dialog->monitor_widgets.first()->opacity_slider->setValue(90);
-    dialog->general_tab->stay_on_top_check->click();
+    dialog->display_panels().first()->opacity_slider->setValue(90);
+    dialog->general_tab()->stay_on_top_check->click();
     QVERIFY(overlay_alpha(manager) != alpha_before);
-    // What the announcements part does when an announcement is read while the dialog is open.
+    // What the announcements part hands the manager when an announcement is read while the
+    // dialog is open; a cancel takes them from the manager, not from the working copy.
     const ordered_json announcements = ordered_json::array({ordered_json{{"id", 7}, {"message", "m"}}});
     const ordered_json read_marks = ordered_json::array({"7"});
-    set_value(dialog->settings, keys::ANNOUNCEMENTS, announcements);
-    set_value(dialog->settings, keys::READ_ANNOUNCEMENTS, read_marks);
     manager.adopt_announcements(announcements, read_marks);
 
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -187,8 +187,8 @@ void TestOpenSettings::exit_entry_while_open_ends_with_zero_and_writes_nothing()
     QTimer::singleShot(0, &manager, [&] {
         choose_tray_entry(manager, 0);
         dialog = manager.open_settings_dialog();
-        dialog->general_tab->autostart_check->click();
-        dialog->monitor_widgets.first()->font_size_spin->setValue(90);
+        dialog->general_tab()->autostart_check->click();
+        dialog->display_panels().first()->font_size_spin->setValue(90);
         choose_tray_entry(manager, 3);
     });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });

@@ -1,6 +1,7 @@
 #include "app/clock_manager.h"
 #include "overlay/clock_window.h"
 #include "settings/settings_store.h"
+#include "support/list_fields.h"
 #include "support/plugged_screen.h"
 #include "support/stdout_capture.h"
 #include "support/temp_settings_dir.h"
@@ -26,18 +27,7 @@ const QRect PLUGGED_WORK_AREA(3000, 40, 800, 560);
 
 QStringList keys_of(const QList<ClockWindow*>& windows)
 {
-    QStringList keys;
-    for (const ClockWindow* w : windows)
-        keys.append(w->monitor_idx_str);
-    return keys;
-}
-
-QList<QPointer<ClockWindow>> guarded(const QList<ClockWindow*>& windows)
-{
-    QList<QPointer<ClockWindow>> out;
-    for (ClockWindow* w : windows)
-        out.append(w);
-    return out;
+    return fields_of(windows, &ClockWindow::monitor_idx_str);
 }
 
 AppSettings showing_on(const AppSettings& base, ordered_json monitor)

@@ -1,5 +1,7 @@
 #include "calendar/calendar_fetch_thread.h"
+#include "calendar/feed_address.h"
 #include "online/tls_backend.h"
+#include "support/list_fields.h"
 #include "support/loopback_http_server.h"
 #include "support/stdout_capture.h"
 
@@ -84,10 +86,7 @@ AppSettings settings_for(const LoopbackHttpServer& server, const QString& json)
 
 QStringList titles(const QList<CalendarEvent>& events)
 {
-    QStringList result;
-    for (const CalendarEvent& event : events)
-        result.append(event.title);
-    return result;
+    return fields_of(events, &CalendarEvent::title);
 }
 
 // Receives the worker's results on the test thread, queued as the manager receives them.

@@ -1,6 +1,8 @@
 #include "calendar/countdown_lines.h"
 #include "settings/records.h"
 
+#include "support/json_metatype.h"
+#include "support/list_fields.h"
 #include "support/monitor_settings.h"
 #include "support/stdout_capture.h"
 
@@ -12,8 +14,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(CalendarEvent)
-Q_DECLARE_METATYPE(nlohmann::ordered_json)
-
 namespace {
 
 // Wednesday 8 May 2024, 10:00:00 UTC.
@@ -41,10 +41,7 @@ QString countdown_line(const QString& color, bool bold, const QString& title, co
 
 QStringList titles(const QList<CalendarEvent>& events)
 {
-    QStringList out;
-    for (const CalendarEvent& e : events)
-        out << e.title;
-    return out;
+    return fields_of(events, &CalendarEvent::title);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "online/announcements.h"
+#include "support/json_metatype.h"
 
 #include <QtTest>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 

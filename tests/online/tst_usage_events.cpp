@@ -1,6 +1,7 @@
 #include "online/background_tasks.h"
 #include "online/usage_events.h"
 #include "settings/settings_store.h"
+#include "support/json_metatype.h"
 #include "support/loopback_http_server.h"
 #include "support/stdout_capture.h"
 #include "support/temp_settings_dir.h"
@@ -10,8 +11,6 @@
 
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 

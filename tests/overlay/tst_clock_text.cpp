@@ -3,6 +3,7 @@
 #include "settings/records.h"
 
 #include "support/app_settings.h"
+#include "support/json_metatype.h"
 #include "support/monitor_settings.h"
 
 #include <QtTest>
@@ -15,8 +16,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(CalendarEvent)
-Q_DECLARE_METATYPE(nlohmann::ordered_json)
-
 namespace {
 
 using TimePoint = system_clock::time_point;

@@ -1,5 +1,6 @@
 #include "overlay/clock_window.h"
 #include "support/fake_clock_host.h"
+#include "support/json_metatype.h"
 #include "support/stdout_capture.h"
 
 #include <QGuiApplication>
@@ -9,8 +10,6 @@
 #include <QTimer>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 

@@ -39,6 +39,8 @@ private slots:
     void reads_stored_value_or_default();
     void stored_value_is_null_when_missing();
     void set_value_keeps_key_order();
+    void reads_as_the_key_type_data();
+    void reads_as_the_key_type();
 };
 
 void TestSettingKeys::reads_stored_value_or_default_data()
@@ -92,6 +94,43 @@ void TestSettingKeys::set_value_keeps_key_order()
     AppSettings settings;
     set_value(settings, keys::MONITOR, "all");
     QCOMPARE(compact(settings.json()), QByteArray(R"({"monitor":"all"})"));
+}
+
+void TestSettingKeys::reads_as_the_key_type_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("font_bold");
+    QTest::addColumn<long long>("padding");
+    QTest::addColumn<double>("ical_interval");
+    QTest::addColumn<QString>("separator");
+
+    QTest::newRow("missing: the defaults") << QByteArray("{}") << true << 15LL << 5.0 << "------";
+    QTest::newRow("stored as the type") << QByteArray(
+        R"({"font_bold": false, "padding": 4, "ical_interval": 2.5, "separator": " - "})")
+                                        << false << 4LL << 2.5 << " - ";
+    // The readers of value_readers.h: truth of any value, whole numbers from text, and a value
+    // that cannot be read falls back on the default.
+    QTest::newRow("stored as other types")
+        << QByteArray(R"({"font_bold": 0, "padding": " 7 ", "ical_interval": "x", "separator": 3})") << false << 7LL
+        << 5.0 << "3";
+    QTest::newRow("fraction cut, outside the dialog's range as stored")
+        << QByteArray(R"({"font_bold": "yes", "padding": 900.9, "ical_interval": 0})") << true << 900LL << 0.0
+        << "------";
+}
+
+void TestSettingKeys::reads_as_the_key_type()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, font_bold);
+    QFETCH(long long, padding);
+    QFETCH(double, ical_interval);
+    QFETCH(QString, separator);
+
+    const MonitorSettings monitor = ordered_json::parse(record.toStdString());
+    QCOMPARE(read_setting(monitor, keys::FONT_BOLD), font_bold);
+    QCOMPARE(read_setting(monitor, keys::PADDING), padding);
+    QCOMPARE(read_setting(monitor, keys::ICAL_INTERVAL), ical_interval);
+    QCOMPARE(read_setting(monitor, keys::SEPARATOR), separator);
 }
 
 QTEST_APPLESS_MAIN(TestSettingKeys)

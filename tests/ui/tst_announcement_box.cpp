@@ -1,4 +1,5 @@
 #include "online/announcements.h"
+#include "support/json_metatype.h"
 #include "support/url_recorder.h"
 #include "ui/announcement_box.h"
 
@@ -12,8 +13,6 @@
 #include <QtTest>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 

@@ -6,9 +6,12 @@
 #include "support/temp_settings_dir.h"
 #include "support/url_recorder.h"
 #include "ui/announcement_box.h"
+#include "ui/dialog_announcements.h"
+#include "ui/general_tab.h"
 #include "ui/settings_dialog.h"
 #include "ui/settings_host.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -77,7 +80,7 @@ AppSettings with_announcements(const char* announcements, const char* read = "[]
 QStringList shown_messages(const SettingsDialog& dialog)
 {
     QStringList texts;
-    if (AnnouncementBox* box = dialog.announcement_box()) {
+    if (AnnouncementBox* box = dialog.announcements().box()) {
         for (const QLabel* label : box->findChildren<QLabel*>("announcement_message"))
             texts.append(label->text());
     }
@@ -123,7 +126,7 @@ void TestDialogAnnouncements::opening_shows_stored_list_then_the_fetched_one()
 
     QTRY_COMPARE(shown_messages(dialog), (QStringList{"B", "A"}));
     QCOMPARE(host.unread(), 2);
-    QCOMPARE(dialog.settings["announcements"].size(), 3u);
+    QCOMPARE(dialog.working_copy()["announcements"].size(), 3u);
     // The automatic fetch never writes the file.
     QVERIFY(dir.read_settings().isEmpty());
 }
@@ -152,12 +155,12 @@ void TestDialogAnnouncements::empty_reply_removes_box_and_badge()
     server.set_reply("/exec", 200, R"({"announcements": []})");
     AnnouncementsHost host(server.url("/exec"));
     SettingsDialog dialog(host, with_announcements(R"([{"id": 1}, {"id": 2}])"));
-    QVERIFY(dialog.announcement_box());
+    QVERIFY(dialog.announcements().box());
     QCOMPARE(host.unread(), 2);
 
-    QTRY_VERIFY(!dialog.announcement_box());
+    QTRY_VERIFY(!dialog.announcements().box());
     QCOMPARE(host.unread(), 0);
-    QCOMPARE(dialog.announcement_layout()->count(), 0);
+    QCOMPARE(dialog.general_tab()->announcement_layout->count(), 0);
 }
 
 void TestDialogAnnouncements::manual_refresh_writes_the_file()
@@ -169,16 +172,16 @@ void TestDialogAnnouncements::manual_refresh_writes_the_file()
     SettingsDialog dialog(host, with_announcements(R"([{"id": 1, "message": "old"}])"));
     QVERIFY(host.tasks.wait_idle(10s)); // the automatic fetch timed out three times
     // An edit previewed but not saved also reaches the file with the refresh.
-    dialog.settings["hover_fade"] = true;
+    dialog.general_tab()->hover_check->click();
 
     server.set_reply("/exec", 200, R"({"announcements": [{"id": 2, "message": "new"}]})");
-    QPushButton* refresh = dialog.announcement_box()->refresh_button();
+    QPushButton* refresh = dialog.announcements().box()->refresh_button();
     refresh->click();
     QCOMPARE(refresh->text(), QString("更新中..."));
     QVERIFY(!refresh->isEnabled());
 
     QTRY_COMPARE(shown_messages(dialog), QStringList{"new"});
-    QPushButton* rebuilt = dialog.announcement_box()->refresh_button();
+    QPushButton* rebuilt = dialog.announcements().box()->refresh_button();
     QCOMPARE(rebuilt->text(), QString("↻ 更新"));
     QVERIFY(rebuilt->isEnabled());
     const ordered_json saved = file_json(dir);
@@ -196,20 +199,20 @@ void TestDialogAnnouncements::failed_manual_refresh_restores_the_button()
     QVERIFY(host.tasks.wait_idle(10s));
     const int adoptions = host.adoptions;
 
-    dialog.manual_refresh_announcements();
-    QVERIFY(!dialog.announcement_box()->refresh_button()->isEnabled());
+    dialog.announcements().manual_refresh();
+    QVERIFY(!dialog.announcements().box()->refresh_button()->isEnabled());
     // A rebuild meanwhile (a read mark) keeps the refresh waiting.
-    dialog.mark_announcement_as_read("other");
-    QVERIFY(!dialog.announcement_box()->refresh_button()->isEnabled());
-    QCOMPARE(dialog.announcement_box()->refresh_button()->text(), QString("更新中..."));
+    dialog.announcements().mark_as_read("other");
+    QVERIFY(!dialog.announcements().box()->refresh_button()->isEnabled());
+    QCOMPARE(dialog.announcements().box()->refresh_button()->text(), QString("更新中..."));
 
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.announcement_box()->refresh_button()->isEnabled(), 10000);
-    QCOMPARE(dialog.announcement_box()->refresh_button()->text(), QString("↻ 更新"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.announcements().box()->refresh_button()->isEnabled(), 10000);
+    QCOMPARE(dialog.announcements().box()->refresh_button()->text(), QString("↻ 更新"));
     QCOMPARE(shown_messages(dialog), QStringList{"kept"});
     QCOMPARE(server.request_count("/exec"), 6);
     // Rebuilt and handed over once more, with the list unchanged.
     QCOMPARE(host.adoptions, adoptions + 2);
-    QCOMPARE(dialog.settings["announcements"], ordered_json::parse(R"([{"id": 1, "message": "kept"}])"));
+    QCOMPARE(dialog.working_copy()["announcements"], ordered_json::parse(R"([{"id": 1, "message": "kept"}])"));
 }
 
 void TestDialogAnnouncements::link_click_opens_writes_and_lowers_badge_data()
@@ -241,7 +244,7 @@ void TestDialogAnnouncements::link_click_opens_writes_and_lowers_badge()
     SettingsDialog dialog(host, with_announcements(list.dump().c_str()));
     QCOMPARE(host.unread(), 2);
 
-    dialog.announcement_box()->findChild<QPushButton*>("announcement_link")->click();
+    dialog.announcements().box()->findChild<QPushButton*>("announcement_link")->click();
 
     QCOMPARE(recorder.opened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
     QCOMPARE(host.unread(), 1);
@@ -259,11 +262,11 @@ void TestDialogAnnouncements::marking_a_read_announcement_writes_nothing()
     SettingsDialog dialog(host, with_announcements(R"([{"id": 7, "url": "https://a.example"}])", "[7]"));
     const int adoptions = host.adoptions;
 
-    dialog.mark_announcement_as_read("7");
+    dialog.announcements().mark_as_read("7");
 
     QVERIFY(dir.read_settings().isEmpty());
     QCOMPARE(host.adoptions, adoptions);
-    QCOMPARE(dialog.settings["read_announcements"], ordered_json::parse("[7]"));
+    QCOMPARE(dialog.working_copy()["read_announcements"], ordered_json::parse("[7]"));
     QVERIFY(host.tasks.wait_idle(10s));
 }
 
@@ -274,7 +277,7 @@ void TestDialogAnnouncements::result_after_the_dialog_is_gone_is_dropped()
     server.set_reply("/exec", 200, R"({"announcements": [{"id": 1}]})");
     AnnouncementsHost host(server.url("/exec"));
     auto* dialog = new SettingsDialog(host, with_announcements("[]"));
-    dialog->manual_refresh_announcements();
+    dialog->announcements().manual_refresh();
     const int adoptions = host.adoptions;
     // Both fetches end while the dialog still exists; their results are queued, not yet handled.
     QVERIFY(host.tasks.wait_idle(10s));

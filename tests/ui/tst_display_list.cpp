@@ -1,10 +1,9 @@
+#include "support/json_metatype.h"
 #include "ui/display_list.h"
 
 #include <QTest>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 

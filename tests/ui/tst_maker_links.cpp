@@ -9,6 +9,8 @@ class TestMakerLinks : public QObject
 private slots:
     void link_line_data();
     void link_line();
+    void links_without_target_are_left_out_data();
+    void links_without_target_are_left_out();
     void mail_subject_is_encoded();
 };
 
@@ -42,6 +44,39 @@ void TestMakerLinks::link_line()
     QCOMPARE(html.count(QStringLiteral("style=\"color: #3b82f6; text-decoration: none;\"")), 3);
 }
 
+void TestMakerLinks::links_without_target_are_left_out_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("tools");
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<QStringList>("captions"); // of the links shown, in order
+    QTest::newRow("none, as the default build") << ""
+                                                << ""
+                                                << "" << QStringList{};
+    QTest::newRow("home page only") << "https://example.org/"
+                                    << ""
+                                    << "" << QStringList{"example.org"};
+    QTest::newRow("tools and contact") << ""
+                                       << "https://example.org/tools"
+                                       << "help@example.org" << QStringList{"便利ツールはこちら", "お問い合わせ"};
+}
+
+void TestMakerLinks::links_without_target_are_left_out()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, tools);
+    QFETCH(QString, contact);
+    QFETCH(QStringList, captions);
+    const QString html = link_line_html(MakerLinks{home, {}, tools, contact, "質問"});
+    QCOMPARE(html.count(QStringLiteral("<a href=")), captions.size());
+    QCOMPARE(html.count(QStringLiteral(" | ")), std::max<qsizetype>(0, captions.size() - 1));
+    qsizetype at = 0;
+    for (const QString& caption : captions) {
+        at = html.indexOf(QStringLiteral(">") + caption + QStringLiteral("</a>"), at);
+        QVERIFY2(at >= 0, qPrintable(html));
+    }
+}
+
 void TestMakerLinks::mail_subject_is_encoded()
 {
     const QUrl url = contact_mail_url("help@example.org", "Veltrinoについて & more");
@@ -49,11 +84,12 @@ void TestMakerLinks::mail_subject_is_encoded()
         url.toString(QUrl::FullyEncoded),
         QStringLiteral("mailto:help@example.org?subject=Veltrino%E3%81%AB%E3%81%A4%E3%81%84%E3%81%A6%20%26%20more"));
     QCOMPARE(url.scheme(), QStringLiteral("mailto"));
-    // The configured links are this project's own, and only web pages.
+    // What the build was configured with: nothing, or web pages and a mail address.
     const MakerLinks configured = configured_maker_links();
     for (const QString& page : {configured.home_url, configured.tools_url})
-        QVERIFY(page.startsWith(QStringLiteral("https://")) || page.startsWith(QStringLiteral("http://")));
-    QVERIFY(configured.contact_address.contains('@'));
+        QVERIFY(page.isEmpty() || page.startsWith(QStringLiteral("https://"))
+                || page.startsWith(QStringLiteral("http://")));
+    QVERIFY(configured.contact_address.isEmpty() || configured.contact_address.contains('@'));
 }
 
 QTEST_APPLESS_MAIN(TestMakerLinks)

@@ -4,6 +4,7 @@
 #include "ui/clock_row.h"
 #include "ui/collapsible_box.h"
 #include "ui/color_button.h"
+#include "ui/color_choice.h"
 #include "ui/custom_interval_widget.h"
 #include "ui/custom_offset_widget.h"
 #include "ui/monitor_config_widget.h"
@@ -154,6 +155,7 @@ private slots:
     void more_than_five_clocks_from_a_file();
     void alert_rows();
     void color_choice_keeps_other_edits();
+    void chosen_colors_stay_through_a_reload();
     void cancelled_color_changes_nothing();
     void countdown_and_alert_colors();
     void face_text_color_data();
@@ -495,6 +497,25 @@ void TestMonitorConfigWidget::color_choice_keeps_other_edits()
     QCOMPARE(spy.count(), 2);
 }
 
+void TestMonitorConfigWidget::chosen_colors_stay_through_a_reload()
+{
+    MonitorConfigWidget panel(DEFAULT_MONITOR_SETTINGS);
+    panel.show();
+    ColorDialogSeen seen;
+    answer_color_dialog(seen, QColor(0x12, 0x34, 0x56));
+    QTest::mouseClick(panel.bg_color_btn, Qt::LeftButton);
+    answer_color_dialog(seen, QColor(0x65, 0x43, 0x21));
+    QTest::mouseClick(panel.ip_color_btn, Qt::LeftButton);
+    QCOMPARE(dumped(panel.settings["bg_color"]), QStringLiteral(R"("#123456")"));
+    QCOMPARE(dumped(panel.settings["inprogress_color"]), QStringLiteral(R"("#654321")"));
+
+    panel.update_ui_from_settings();
+    const MonitorSettings back = panel.get_current_settings();
+    QCOMPARE(dumped(back["bg_color"]), QStringLiteral(R"("#123456")"));
+    QCOMPARE(dumped(back["inprogress_color"]), QStringLiteral(R"("#654321")"));
+    QCOMPARE(panel.ip_color_btn->styleSheet(), swatch_face_style("#654321"));
+}
+
 void TestMonitorConfigWidget::cancelled_color_changes_nothing()
 {
     MonitorConfigWidget panel(DEFAULT_MONITOR_SETTINGS);
@@ -502,11 +523,11 @@ void TestMonitorConfigWidget::cancelled_color_changes_nothing()
     const MonitorSettings before = panel.get_current_settings();
     const QString face = panel.cd_color_btn->styleSheet();
     QSignalSpy spy(&panel, &MonitorConfigWidget::changed);
-    for (QPushButton* button : {panel.text_color_btn,
-                                panel.bg_color_btn,
-                                panel.cd_color_btn,
-                                panel.ip_color_btn,
-                                panel.alert_widgets.first()->color_btn}) {
+    for (QPushButton* button : std::initializer_list<QPushButton*>{panel.text_color_btn,
+                                                                   panel.bg_color_btn,
+                                                                   panel.cd_color_btn,
+                                                                   panel.ip_color_btn,
+                                                                   panel.alert_widgets.first()->color_btn}) {
         ColorDialogSeen seen;
         answer_color_dialog(seen, std::nullopt);
         QTest::mouseClick(button, Qt::LeftButton);

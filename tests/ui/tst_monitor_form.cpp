@@ -1,13 +1,15 @@
+#include "support/json_metatype.h"
 #include "support/json_text.h"
 #include "support/monitor_settings.h"
 #include "ui/alert_threshold.h"
+#include "ui/monitor_config_widget.h"
 #include "ui/monitor_form.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 using nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 
@@ -17,6 +19,12 @@ QStringList keys_of(const ordered_json& record)
     for (const auto& [key, value] : record.items())
         keys.append(QString::fromStdString(key));
     return keys;
+}
+
+// The record the per-display panel reads back after loading `record`.
+MonitorSettings read_back(const MonitorSettings& record)
+{
+    return MonitorConfigWidget(record).get_current_settings();
 }
 
 } // namespace
@@ -64,12 +72,12 @@ void TestMonitorForm::panel_record_supplies_a_clock()
         if (key != "clocks")
             QCOMPARE(dumped(own[key]), dumped(value));
     }
-    QCOMPARE(read_monitor_form(own).clocks.size(), clocks.size());
+    QCOMPARE(read_clocks(own).size(), clocks.size());
 }
 
 void TestMonitorForm::defaults_read_back_unchanged()
 {
-    const MonitorSettings back = write_monitor_form(read_monitor_form(DEFAULT_MONITOR_SETTINGS));
+    const MonitorSettings back = read_back(DEFAULT_MONITOR_SETTINGS);
     for (const auto& [key, value] : DEFAULT_MONITOR_SETTINGS.items())
         QVERIFY2(back[key] == value, key.c_str());
     QCOMPARE(back.size(), DEFAULT_MONITOR_SETTINGS.size());
@@ -111,7 +119,7 @@ void TestMonitorForm::read_back_has_the_panel_keys_in_order()
                                "inprogress_bold",
                                "countdown_alerts"};
     QCOMPARE(expected.size(), 32);
-    QCOMPARE(keys_of(write_monitor_form(read_monitor_form(record))), expected);
+    QCOMPARE(keys_of(read_back(record)), expected);
 }
 
 void TestMonitorForm::feed_address_data()
@@ -138,9 +146,9 @@ void TestMonitorForm::feed_address()
     QFETCH(ordered_json, record);
     QFETCH(QString, shown);
     QFETCH(QString, stored);
-    const MonitorForm form = read_monitor_form(record);
-    QCOMPARE(form.ical_url, shown);
-    const MonitorSettings back = write_monitor_form(form);
+    const MonitorConfigWidget panel(record);
+    QCOMPARE(panel.url_edit->text(), shown);
+    const MonitorSettings back = panel.get_current_settings();
     QCOMPARE(QString::fromStdString(back["ical_url"].get<std::string>()), stored);
     QVERIFY(!back.contains("ical_urls"));
 }
@@ -155,15 +163,15 @@ void TestMonitorForm::clock_entries()
              ordered_json{{"label", "  NY "}, {"timezone", "custom"}, {"offset_hours", -5}, {"show_date", false}},
              ordered_json{{"label", "Delhi"}, {"offset_hours", 5.5}},
          })}};
-    const MonitorForm form = read_monitor_form(record);
-    QCOMPARE(form.clocks.size(), 4);
-    QCOMPARE(form.clocks[0].label, QStringLiteral("時計1"));
-    QCOMPARE(form.clocks[0].timezone, QStringLiteral("Asia/Tokyo"));
-    QCOMPARE(form.clocks[1].label, QString());
-    QCOMPARE(form.clocks[1].timezone, QStringLiteral("local"));
-    QVERIFY(form.clocks[1].show_date);
+    const QList<ClockForm> clocks = read_clocks(record);
+    QCOMPARE(clocks.size(), 4);
+    QCOMPARE(clocks[0].label, QStringLiteral("時計1"));
+    QCOMPARE(clocks[0].timezone, QStringLiteral("Asia/Tokyo"));
+    QCOMPARE(clocks[1].label, QString());
+    QCOMPARE(clocks[1].timezone, QStringLiteral("local"));
+    QVERIFY(clocks[1].show_date);
 
-    const ordered_json back = write_monitor_form(form)["clocks"];
+    const ordered_json back = clocks_json(clocks);
     QCOMPARE(dumped(back[0]),
              dumped({{"label", "時計1"}, {"timezone", "Asia/Tokyo"}, {"offset_hours", 0}, {"show_date", true}}));
     QCOMPARE(dumped(back[1]["label"]), dumped(""));
@@ -209,7 +217,7 @@ void TestMonitorForm::alert_entries()
                                    ordered_json{{"threshold_sec", "120"}},
                                    ordered_json::object(),
                                })}};
-    const ordered_json back = write_monitor_form(read_monitor_form(record))["countdown_alerts"];
+    const ordered_json back = alerts_json(read_alerts(record));
     QCOMPARE(dumped(back),
              dumped(ordered_json::array({
                  ordered_json{{"threshold_sec", 900}, {"color", "#123456"}, {"bold", true}},
@@ -244,8 +252,8 @@ void TestMonitorForm::odd_values()
     QFETCH(ordered_json, record);
     QFETCH(QString, key);
     QFETCH(ordered_json, read_back);
-    QCOMPARE(dumped(write_monitor_form(read_monitor_form(record))[key.toStdString()]), dumped(read_back));
+    QCOMPARE(dumped(::read_back(record)[key.toStdString()]), dumped(read_back));
 }
 
-QTEST_APPLESS_MAIN(TestMonitorForm)
+QTEST_MAIN(TestMonitorForm)
 #include "tst_monitor_form.moc"

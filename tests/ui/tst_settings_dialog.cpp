@@ -1,11 +1,13 @@
 #include "settings/json_format.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_store.h"
+#include "support/dialog_parts.h"
 #include "support/fake_settings_host.h"
 #include "support/json_text.h"
 #include "support/monitor_settings.h"
 #include "ui/clock_row.h"
 #include "ui/general_tab.h"
+#include "ui/maker_links.h"
 #include "ui/monitor_config_widget.h"
 #include "ui/settings_dialog.h"
 
@@ -99,34 +101,37 @@ void TestSettingsDialog::frame()
     SettingsDialog dialog(host, live_settings());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Veltrino - 設定"));
     QCOMPARE(dialog.size(), QSize(530, 750));
-    QCOMPARE(dialog.tabs->count(), 2);
-    QCOMPARE(dialog.tabs->tabText(0), QStringLiteral("⚙️ 全体設定"));
-    QCOMPARE(dialog.tabs->tabText(1), QStringLiteral("🎨 表示・外観 (画面別)"));
-    QCOMPARE(dialog.reset_btn->text(), QStringLiteral("デフォルトに戻す"));
-    QCOMPARE(dialog.save_btn->text(), QStringLiteral("設定を保存して閉じる (Save)"));
-    QCOMPARE(dialog.announcement_layout()->contentsMargins(), QMargins(0, 5, 0, 0));
+    QCOMPARE(tab_widget(dialog)->count(), 2);
+    QCOMPARE(tab_widget(dialog)->tabText(0), QStringLiteral("⚙️ 全体設定"));
+    QCOMPARE(tab_widget(dialog)->tabText(1), QStringLiteral("🎨 表示・外観 (画面別)"));
+    QCOMPARE(reset_button(dialog)->text(), QStringLiteral("デフォルトに戻す"));
+    QCOMPARE(save_button(dialog)->text(), QStringLiteral("設定を保存して閉じる (Save)"));
+    QCOMPARE(dialog.general_tab()->announcement_layout->contentsMargins(), QMargins(0, 5, 0, 0));
     // The box of the one stored announcement, drawn before the one automatic fetch.
-    QCOMPARE(dialog.announcement_layout()->count(), 1);
+    QCOMPARE(dialog.general_tab()->announcement_layout->count(), 1);
     QCOMPARE(host.adopted, 1);
     QCOMPARE(host.fetches, 1);
 
     // The working copy is the live settings with their announcements; the panels' records are
     // in it once an edit has read them back.
-    QCOMPARE(dumped(dialog.settings), dumped(live_settings()));
-    QCOMPARE(dialog.general_tab->h_bg_opacity_lbl->text(), QStringLiteral("30%"));
-    QCOMPARE(dialog.general_tab->h_text_opacity_lbl->text(), QStringLiteral("50%"));
-    QCOMPARE(dialog.monitor_widgets.first()->font_size_spin->value(), 40);
+    QCOMPARE(dumped(dialog.working_copy()), dumped(live_settings()));
+    QCOMPARE(dialog.general_tab()->h_bg_opacity_lbl->text(), QStringLiteral("30%"));
+    QCOMPARE(dialog.general_tab()->h_text_opacity_lbl->text(), QStringLiteral("50%"));
+    QCOMPARE(dialog.display_panels().first()->font_size_spin->value(), 40);
 
-    bool found = false;
+    // The link line shows the links the build was configured with; the default build has none,
+    // and no line.
+    const QString link_line = link_line_html(configured_maker_links());
+    int shown = 0;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->text().contains(QStringLiteral("お問い合わせ"))) {
-            found = true;
-            QVERIFY(label->openExternalLinks());
-            QCOMPARE(label->alignment(), Qt::AlignCenter);
-            QVERIFY(label->text().contains(QStringLiteral("mailto:")));
-        }
+        if (!label->isVisibleTo(&dialog) || !label->text().contains(QStringLiteral("公式HP")))
+            continue;
+        ++shown;
+        QCOMPARE(label->text(), link_line);
+        QVERIFY(label->openExternalLinks());
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
     }
-    QVERIFY(found);
+    QCOMPARE(shown, link_line.contains(QStringLiteral("公式HP")) ? 1 : 0);
 }
 
 void TestSettingsDialog::opens_on_tab_data()
@@ -147,10 +152,10 @@ void TestSettingsDialog::opens_on_tab()
     AppSettings settings = live_settings();
     settings["monitor"] = std::to_string(screen_count() - 1);
     SettingsDialog dialog(host, settings, target_tab);
-    QCOMPARE(dialog.tabs->currentIndex(), shown);
+    QCOMPARE(dialog.current_tab(), shown);
     // The display tab starts on the first screen, whichever display is chosen.
-    QCOMPARE(dialog.target_disp_combo->currentIndex(), 0);
-    QCOMPARE(dialog.disp_stacked->currentIndex(), 0);
+    QCOMPARE(display_combo(dialog)->currentIndex(), 0);
+    QCOMPARE(display_pages(dialog)->currentIndex(), 0);
     QCOMPARE(host.previews.size(), 0);
 }
 
@@ -159,20 +164,19 @@ void TestSettingsDialog::display_lists()
     FakeSettingsHost host;
     SettingsDialog dialog(host, live_settings());
     const int n = screen_count();
-    const QStringList choices = combo_texts(dialog.general_tab->monitor_combo);
+    const QStringList choices = combo_texts(dialog.general_tab()->monitor_combo);
     QCOMPARE(choices.size(), n + 1);
     QCOMPARE(choices.first(), QStringLiteral("すべてのディスプレイに同時表示"));
     QCOMPARE(choices[1], QStringLiteral("ディスプレイ 1: 内部ディスプレイ (メイン)"));
-    QCOMPARE(dialog.general_tab->monitor_combo->currentIndex(), 1); // stored "0"
-    QCOMPARE(dialog.target_disp_combo->count(), n);
-    QCOMPARE(dialog.target_disp_combo->itemText(0),
-             QStringLiteral("📺 編集する画面: ディスプレイ 1 (内部ディスプレイ)"));
-    QCOMPARE(dialog.disp_stacked->count(), n);
-    QCOMPARE(dialog.monitor_widgets.size(), n);
+    QCOMPARE(dialog.general_tab()->monitor_combo->currentIndex(), 1); // stored "0"
+    QCOMPARE(display_combo(dialog)->count(), n);
+    QCOMPARE(display_combo(dialog)->itemText(0), QStringLiteral("📺 編集する画面: ディスプレイ 1 (内部ディスプレイ)"));
+    QCOMPARE(display_pages(dialog)->count(), n);
+    QCOMPARE(dialog.display_panels().size(), n);
     if (n == 2) {
         // The offscreen platform's second screen has no model; its name stands in.
         QCOMPARE(choices[2], QStringLiteral("ディスプレイ 2: secondary"));
-        QCOMPARE(dialog.monitor_widgets[1]->font_size_spin->value(), DEFAULT_MONITOR_SETTINGS["font_size"].get<int>());
+        QCOMPARE(dialog.display_panels()[1]->font_size_spin->value(), DEFAULT_MONITOR_SETTINGS["font_size"].get<int>());
     }
 }
 
@@ -238,11 +242,11 @@ void TestSettingsDialog::display_choice_saved()
     SettingsDialog dialog(host, settings);
 
     for (const int pick : std::as_const(picks))
-        dialog.general_tab->monitor_combo->setCurrentIndex(pick);
+        dialog.general_tab()->monitor_combo->setCurrentIndex(pick);
     if (other_edit)
-        dialog.general_tab->hover_check->click();
+        dialog.general_tab()->hover_check->click();
     QCOMPARE(host.previews.size(), picks.size() + (other_edit ? 1 : 0));
-    dialog.save_btn->click();
+    save_button(dialog)->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     const ordered_json file = ordered_json::parse(read_file(host.path).toStdString());
@@ -263,21 +267,21 @@ void TestSettingsDialog::building_previews_nothing_first_edit_previews_once()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(host.previews.size(), 0);
 
-    dialog.general_tab->hover_check->click();
+    dialog.general_tab()->hover_check->click();
     QCOMPARE(host.previews.size(), 1);
     const AppSettings& preview = host.previews.last();
     QCOMPARE(dumped(preview["hover_fade"]), QStringLiteral("true"));
     // An edit elsewhere keeps the stored choice, so the overlay goes on following the primary.
     QCOMPARE(dumped(preview["monitor"]), QStringLiteral(R"("primary")"));
     // Every panel's complete record goes along; records of other displays stay as they were.
-    QCOMPARE(dumped(preview["monitors"]["0"]), dumped(dialog.monitor_widgets.first()->get_current_settings()));
+    QCOMPARE(dumped(preview["monitors"]["0"]), dumped(dialog.display_panels().first()->get_current_settings()));
     QCOMPARE(dumped(preview["monitors"]["7"]), dumped(settings["monitors"]["7"]));
     QCOMPARE(dumped(preview["future_key"]), QStringLiteral(R"("kept")"));
-    QCOMPARE(dumped(preview), dumped(dialog.settings));
+    QCOMPARE(dumped(preview), dumped(dialog.working_copy()));
 
-    for (QCheckBox* check : {dialog.general_tab->autostart_check, dialog.general_tab->stay_on_top_check})
+    for (QCheckBox* check : {dialog.general_tab()->autostart_check, dialog.general_tab()->stay_on_top_check})
         check->click();
-    dialog.general_tab->monitor_combo->setCurrentIndex(0);
+    dialog.general_tab()->monitor_combo->setCurrentIndex(0);
     QCOMPARE(host.previews.size(), 4);
     QCOMPARE(dumped(host.previews.last()["autostart"]), QStringLiteral("true"));
     QCOMPARE(dumped(host.previews.last()["monitor"]), QStringLiteral(R"("all")"));
@@ -292,8 +296,9 @@ void TestSettingsDialog::monitors_of_another_kind_are_replaced()
     AppSettings settings = live_settings();
     settings["monitors"] = "broken";
     SettingsDialog dialog(host, settings);
-    QCOMPARE(dialog.monitor_widgets.first()->font_size_spin->value(), DEFAULT_MONITOR_SETTINGS["font_size"].get<int>());
-    dialog.monitor_widgets.first()->font_size_spin->setValue(33);
+    QCOMPARE(dialog.display_panels().first()->font_size_spin->value(),
+             DEFAULT_MONITOR_SETTINGS["font_size"].get<int>());
+    dialog.display_panels().first()->font_size_spin->setValue(33);
     QCOMPARE(host.previews.size(), 1);
     QCOMPARE(dumped(host.previews.last()["monitors"]["0"]["font_size"]), QStringLiteral("33"));
 }
@@ -302,10 +307,10 @@ void TestSettingsDialog::sliders_preview_every_step()
 {
     FakeSettingsHost host;
     SettingsDialog dialog(host, live_settings());
-    QSlider* slider = dialog.general_tab->h_text_opacity_slider;
+    QSlider* slider = dialog.general_tab()->h_text_opacity_slider;
     for (int step = 1; step <= 3; ++step) {
         slider->triggerAction(QSlider::SliderSingleStepAdd);
-        QCOMPARE(dialog.general_tab->h_text_opacity_lbl->text(), QStringLiteral("%1%").arg(50 + step));
+        QCOMPARE(dialog.general_tab()->h_text_opacity_lbl->text(), QStringLiteral("%1%").arg(50 + step));
         QCOMPARE(host.previews.size(), step);
         QCOMPARE(dumped(host.previews.last()["hover_text_opacity"]), QString::number(50 + step));
     }
@@ -315,7 +320,7 @@ void TestSettingsDialog::panel_edit_previews_its_record()
 {
     FakeSettingsHost host;
     SettingsDialog dialog(host, live_settings(), 1);
-    MonitorConfigWidget* panel = dialog.monitor_widgets.last();
+    MonitorConfigWidget* panel = dialog.display_panels().last();
     panel->font_size_spin->setValue(99);
     QCOMPARE(host.previews.size(), 1);
     const std::string key = std::to_string(screen_count() - 1);
@@ -331,9 +336,9 @@ void TestSettingsDialog::switching_page_previews_nothing()
         QSKIP("needs two screens (tst_settings_dialog_two_screens)");
     FakeSettingsHost host;
     SettingsDialog dialog(host, live_settings(), 1);
-    dialog.target_disp_combo->setCurrentIndex(1);
-    QCOMPARE(dialog.disp_stacked->currentIndex(), 1);
-    QCOMPARE(dialog.disp_stacked->currentWidget(), dialog.monitor_widgets[1]);
+    display_combo(dialog)->setCurrentIndex(1);
+    QCOMPARE(display_pages(dialog)->currentIndex(), 1);
+    QCOMPARE(display_pages(dialog)->currentWidget(), dialog.display_panels()[1]);
     QCOMPARE(host.previews.size(), 0);
 }
 
@@ -351,16 +356,16 @@ void TestSettingsDialog::reset_previews_once()
     AppSettings settings = edited ? live_settings() : DEFAULT_SETTINGS;
     SettingsDialog dialog(host, settings);
     if (edited) {
-        dialog.general_tab->autostart_check->click();
-        dialog.monitor_widgets.first()->add_clock_item();
-        dialog.monitor_widgets.first()->enable_cd_check->click();
+        dialog.general_tab()->autostart_check->click();
+        dialog.display_panels().first()->add_clock_item();
+        dialog.display_panels().first()->enable_cd_check->click();
     }
     host.previews.clear();
 
-    dialog.reset_btn->click();
+    reset_button(dialog)->click();
     QCOMPARE(host.previews.size(), 1);
     const AppSettings& preview = host.previews.last();
-    QCOMPARE(dumped(preview), dumped(dialog.settings));
+    QCOMPARE(dumped(preview), dumped(dialog.working_copy()));
 
     // The general settings are the defaults, the display choice the primary one.
     for (const auto& [key, value] : DEFAULT_SETTINGS.items()) {
@@ -376,16 +381,16 @@ void TestSettingsDialog::reset_previews_once()
     QCOMPARE(monitors.size(), 10u);
     for (int i = 0; i < 10; ++i)
         QCOMPARE(unordered(monitors[std::to_string(i)]), unordered(DEFAULT_MONITOR_SETTINGS));
-    for (const MonitorConfigWidget* panel : dialog.monitor_widgets)
+    for (const MonitorConfigWidget* panel : dialog.display_panels())
         QCOMPARE(panel->clock_widgets.size(), 1);
     // The announcements, their read marks and the last check are kept.
     for (const char* key : {"announcements", "read_announcements", "last_announcement_check"})
         QCOMPARE(dumped(preview[key]), dumped(settings[key]));
-    QVERIFY(!dialog.general_tab->autostart_check->isChecked());
-    QVERIFY(dialog.general_tab->stay_on_top_check->isChecked());
-    QCOMPARE(dialog.general_tab->h_bg_opacity_lbl->text(), QStringLiteral("10%"));
-    QCOMPARE(dialog.general_tab->h_text_opacity_lbl->text(), QStringLiteral("50%"));
-    QCOMPARE(dialog.general_tab->monitor_combo->currentIndex(), 1);
+    QVERIFY(!dialog.general_tab()->autostart_check->isChecked());
+    QVERIFY(dialog.general_tab()->stay_on_top_check->isChecked());
+    QCOMPARE(dialog.general_tab()->h_bg_opacity_lbl->text(), QStringLiteral("10%"));
+    QCOMPARE(dialog.general_tab()->h_text_opacity_lbl->text(), QStringLiteral("50%"));
+    QCOMPARE(dialog.general_tab()->monitor_combo->currentIndex(), 1);
 }
 
 void TestSettingsDialog::save_writes_the_file_and_accepts()
@@ -396,18 +401,18 @@ void TestSettingsDialog::save_writes_the_file_and_accepts()
     SettingsDialog dialog(host, live_settings());
     dialog.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
-    dialog.general_tab->autostart_check->click();
-    dialog.monitor_widgets.first()->sep_edit->setText(QStringLiteral("=="));
+    dialog.general_tab()->autostart_check->click();
+    dialog.display_panels().first()->sep_edit->setText(QStringLiteral("=="));
 
-    dialog.save_btn->click();
+    save_button(dialog)->click();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(host.autostart_calls, QList<bool>{true});
     // The file holds exactly the dialog's final working copy.
-    QCOMPARE(read_file(host.path), QByteArray::fromStdString(format_settings_json(dialog.settings.json())));
+    QCOMPARE(read_file(host.path), QByteArray::fromStdString(format_settings_json(dialog.working_copy().json())));
     const AppSettings reloaded = load_settings(host.path);
-    QCOMPARE(dumped(reloaded), dumped(dialog.settings));
+    QCOMPARE(dumped(reloaded), dumped(dialog.working_copy()));
     QCOMPARE(dumped(reloaded["monitors"]["0"]["separator"]), QStringLiteral(R"("==")"));
 }
 
@@ -427,10 +432,10 @@ void TestSettingsDialog::failed_save_keeps_the_dialog_open()
     SettingsDialog dialog(host, live_settings());
     dialog.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
-    dialog.general_tab->hover_check->click();
+    dialog.general_tab()->hover_check->click();
     const int previews = static_cast<int>(host.previews.size());
 
-    dialog.save_btn->click();
+    save_button(dialog)->click();
     QCOMPARE(finished.count(), 0);
     QVERIFY(dialog.isVisible());
     QCOMPARE(read_file(host.path), before);
@@ -444,7 +449,7 @@ void TestSettingsDialog::failed_save_keeps_the_dialog_open()
 
     // A retry that can write succeeds.
     host.path = dir.filePath("clock_settings.json");
-    dialog.save_btn->click();
+    save_button(dialog)->click();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
@@ -458,7 +463,7 @@ void TestSettingsDialog::escape_rejects_and_writes_nothing()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
-    dialog.general_tab->autostart_check->click();
+    dialog.general_tab()->autostart_check->click();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -474,7 +479,7 @@ void TestSettingsDialog::enter_in_a_field_does_nothing()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
-    MonitorConfigWidget* panel = dialog.monitor_widgets.first();
+    MonitorConfigWidget* panel = dialog.display_panels().first();
     QLineEdit* label = panel->clock_widgets.first()->label_edit;
     label->setFocus();
     QTest::keyClick(label, Qt::Key_Return);

@@ -60,14 +60,24 @@ void TestTwoDisplays::all_displays_show_one_overlay_each()
     QVERIFY(program.start());
     QVERIFY(wait_until([&] { return program.overlay_windows().size() == 2; }, 30000));
 
-    // Each panel sits in the bottom-right corner of its own display: of the whole monitor, which
-    // Qt's xcb platform usually reports as a screen's available area when there are several (the
-    // one _NET_WORKAREA cannot say which monitor a panel's strip belongs to), or of the monitor
-    // less the tray's strip, which it reported for both screens in some runs; a panel follows its
-    // screen's available area.
-    const QRect work = x11_work_area();
-    for (const QRect& area : {LEFT, RIGHT}) {
-        const QRect usable = work.isValid() ? area & work : area;
+    // Each panel sits in the bottom-right corner of its own display's work area: the monitor the
+    // tray stands on less the tray's strip (which the window manager's desktop-wide work area
+    // leaves out), and the other monitor whole.
+    QRect work;
+    QRect tray;
+    QVERIFY(wait_until(
+        [&] {
+            work = x11_work_area();
+            for (const quint64 window : x11_windows(0, "_NET_CLIENT_LIST")) {
+                if (!program.overlay_windows().contains(window))
+                    tray = x11_geometry(window);
+            }
+            return work.isValid() && work.height() < LEFT.height() && tray.isValid();
+        },
+        20000));
+    const auto work_area_of
+        = [&](const QRect& monitor) { return monitor.contains(tray.center()) ? monitor & work : monitor; };
+    for (const QRect& corner_of : {work_area_of(LEFT), work_area_of(RIGHT)}) {
         QList<QRect> panels;
         const bool placed = wait_until(
             [&] {
@@ -75,10 +85,8 @@ void TestTwoDisplays::all_displays_show_one_overlay_each()
                 for (const quint64 window : program.overlay_windows())
                     panels.append(x11_geometry(window));
                 for (const QRect& panel : std::as_const(panels)) {
-                    for (const QRect& corner_of : {area, usable}) {
-                        if (panel.right() == corner_of.right() - 20 && panel.bottom() == corner_of.bottom() - 20)
-                            return true;
-                    }
+                    if (panel.right() == corner_of.right() - 20 && panel.bottom() == corner_of.bottom() - 20)
+                        return true;
                 }
                 return false;
             },
@@ -88,10 +96,10 @@ void TestTwoDisplays::all_displays_show_one_overlay_each()
             seen.append(QString("%1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height()));
         QVERIFY2(placed,
                  qPrintable(QString("no panel in the corner of %1,%2 %3x%4; panels at %5")
-                                .arg(area.x())
-                                .arg(area.y())
-                                .arg(area.width())
-                                .arg(area.height())
+                                .arg(corner_of.x())
+                                .arg(corner_of.y())
+                                .arg(corner_of.width())
+                                .arg(corner_of.height())
                                 .arg(seen.join(QStringLiteral("; ")))));
     }
 

@@ -82,12 +82,12 @@ void TestSettingsFromTray::second_request_reaches_the_open_dialog()
     QTRY_VERIFY_WITH_TIMEOUT(manager.open_settings_dialog() && manager.open_settings_dialog()->isVisible(), 3000);
     SettingsDialog* dialog = manager.open_settings_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QCOMPARE(dialog->tabs->currentIndex(), 0);
+    QCOMPARE(dialog->current_tab(), 0);
 
     // With the dialog open, the tray still answers: the second entry switches its tab.
     QVERIFY2(open_tray_menu(manager), "the tray menu did not open while the dialog was shown");
     QVERIFY(choose_entry(manager, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->tabs->currentIndex(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->current_tab(), 1, 3000);
     QCOMPARE(manager.open_settings_dialog(), dialog);
 
     // What the dialog avoids: an application-modal window, as QDialog::exec() shows, keeps

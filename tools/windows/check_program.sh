@@ -2,10 +2,12 @@
 # Checks the deployed Windows program under wine as a user meets it: the settings file under
 # %APPDATA%, the overlay in its corner, the tray icon and its menu, the exit entry (status 0,
 # also after an https fetch), the single-instance lock (a second start ends at once with 0; after
-# the first is killed a new start runs).
-# Usage: check_program.sh DEPLOYED_FOLDER
+# the first is killed a new start runs), the settings dialog opened from the tray menu on each of
+# its tabs, and --help and --version in a console.
+# Usage: check_program.sh DEPLOYED_FOLDER [PICTURES_FOLDER]
+# The pictures of the settings dialog's tabs go to PICTURES_FOLDER (default: a temporary one).
 # Needs DISPLAY (an X server without a window manager, as Xvfb gives), WINEPREFIX (a prefix that
-# has been booted with that DISPLAY), trayer, xdotool, xwininfo and xwd.
+# has been booted with that DISPLAY), trayer, xdotool, xwininfo, xwd and netpbm.
 set -uo pipefail
 
 folder=$(realpath "$1")
@@ -22,6 +24,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+pictures=${2:-$work}
+mkdir -p "$pictures"
 
 appdata=$(wine cmd /c echo %APPDATA% | tr -d '\r')
 settings_dir=$(winepath -u "$appdata\\Veltrino" 2>/dev/null)
@@ -53,6 +57,27 @@ has_client_id() { grep -q '"client_id": "[0-9a-f-]\{36\}"' "$settings" 2>/dev/nu
 is_running() { kill -0 "$1" 2>/dev/null; }
 not_running() { ! is_running "$1"; }
 some() { [ -n "$("$@")" ]; } # the command prints something
+
+# 0. --help and --version started from cmd in a console (a terminal that `script` gives wine), as
+#    a user types them: the text there, and status 0.
+in_console() { # command line for cmd -> what the console showed, as text; the command's status
+    local status
+    (cd "$folder" && script -qec "wine cmd /c $1" /dev/null) </dev/null >"$work/console.raw" 2>&1
+    status=$?
+    # The console draws a space as a cursor move.
+    sed -e 's/\x1b\[[0-9]*C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/console.raw"
+    return $status
+}
+version=$(sed -n 's/^project(veltrino VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+console_text=$(in_console "veltrino.exe --version")
+console_status=$?
+check "veltrino.exe --version in a console shows \"veltrino $version\" and ends with 0 (status $console_status)" \
+    bash -c '[ "$1" -eq 0 ] && grep -qx "veltrino $2" <<<"$0"' "$console_text" "$console_status" "$version"
+console_text=$(in_console "veltrino.exe --help")
+console_status=$?
+check "veltrino.exe --help in a console shows its usage and options and ends with 0 (status $console_status)" \
+    bash -c '[ "$1" -eq 0 ] && grep -q "^Usage: veltrino" <<<"$0" && grep -q -- "--version" <<<"$0"' \
+    "$console_text" "$console_status"
 
 # No instance left over from an earlier run may hold the lock.
 wine taskkill /f /im veltrino.exe >/dev/null 2>&1
@@ -113,7 +138,71 @@ echo "tray icon ${icon_w:-?}x${icon_h:-?} shows $colours colours"
 check "the tray icon shows the program's picture" test "$colours" -gt 8
 program_windows | sort >"$work/before"
 new_windows() { program_windows | sort | comm -13 "$work/before" -; }
-xdotool mousemove "${icon_x:-0}" "${icon_y:-0}" sleep 0.3 click 3
+open_tray_menu() { xdotool mousemove "${icon_x:-0}" "${icon_y:-0}" sleep 0.3 click 3; }
+
+# The settings dialog on the real Windows platform (its fonts, its style), opened as a user opens
+# it: an entry of the tray menu, picked with the keyboard; the first entry opens the general tab,
+# the second switches the open dialog to the per-display tab. Each tab is saved as a picture.
+dialog_window() { # id, x, y, width, height of the mapped window titled as the settings dialog
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Veltrino - 設定$' 2>/dev/null); do
+        program_windows | awk -v id="$id" '$1 == id'
+    done | head -n 1
+}
+sane_dialog_size() { # at least what its widgets need, and on the screen
+    read -r _ _ _ dialog_w dialog_h < <(dialog_window)
+    echo "settings dialog ${dialog_w:-?}x${dialog_h:-?}"
+    [ "${dialog_w:-0}" -ge 400 ] && [ "${dialog_h:-0}" -ge 500 ] &&
+        [ "$dialog_w" -le "$screen_w" ] && [ "$dialog_h" -le "$screen_h" ]
+}
+save_dialog_picture() { # file
+    local id
+    read -r id _ < <(dialog_window)
+    [ -n "$id" ] && xwd -silent -id "$id" | xwdtopnm 2>/dev/null | pnmtopng >"$1" 2>/dev/null && [ -s "$1" ]
+}
+no_dialog() { [ -z "$(dialog_window)" ]; }
+menu_entry() { # 1 or 2, counted from the top
+    local menu_x menu_y menu_w menu_h item_h attempt
+    # On a busy machine a click on the icon was once lost while the dialog took the focus.
+    for attempt in 1 2 3; do
+        program_windows | sort >"$work/before"
+        open_tray_menu
+        wait_for 5 some new_windows && break
+        [ "$attempt" -eq 3 ] && return 1
+        echo "no menu after a right click on the tray icon: clicked again"
+    done
+    sleep 0.5 # placed
+    read -r _ menu_x menu_y menu_w menu_h < <(new_windows | head -n 1)
+    echo "menu at ${menu_x:-?},${menu_y:-?}, ${menu_w:-?}x${menu_h:-?}: entry $1"
+    # Qt's Windows style: a 3 px frame, three entries of one height and a 9 px separator.
+    item_h=$(((menu_h - 15) / 3))
+    xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + 3 + ($1 - 1) * item_h + item_h / 2)) sleep 0.3 click 1
+}
+# A tab other than the first changes most of the dialog: more than a tenth of its pixels.
+mostly_different() { # picture, picture
+    local size
+    pngtopnm "$1" >"$work/a.pnm" && pngtopnm "$2" >"$work/b.pnm" || return 1
+    size=$(stat -c %s "$work/a.pnm")
+    [ "$(cmp -l "$work/a.pnm" "$work/b.pnm" 2>/dev/null | wc -l)" -gt $((size / 10)) ]
+}
+menu_entry 1
+check "the menu's first entry opens the settings dialog \"Veltrino - 設定\" within 10 s" wait_for 10 some dialog_window
+check "the dialog has a sane size" sane_dialog_size
+sleep 1 # its first paint
+check "a picture of its general tab is saved as $pictures/settings-general.png" \
+    save_dialog_picture "$pictures/settings-general.png"
+menu_entry 2
+sleep 1.5
+check "the menu's second entry switches it to the per-display tab: saved as $pictures/settings-displays.png" \
+    save_dialog_picture "$pictures/settings-displays.png"
+check "the two pictures show different tabs" mostly_different "$pictures/settings-general.png" "$pictures/settings-displays.png"
+check "the program still runs with the dialog open" is_running "$first"
+read -r dialog_id _ < <(dialog_window)
+xdotool windowfocus "${dialog_id:-0}" sleep 0.3 key Escape
+check "Escape closes the dialog" wait_for 5 no_dialog
+
+program_windows | sort >"$work/before"
+open_tray_menu
 check "a right click on the tray icon opens its menu" wait_for 5 some new_windows
 # "❌ 終了する (Exit)" is the menu's last entry, just above its bottom edge.
 read -r _ menu_x menu_y menu_w menu_h < <(new_windows | head -n 1)

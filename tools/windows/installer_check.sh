@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Tries the Windows installer under wine as a silent install would go: /S into a folder given by
+# Checks the Windows installer's version resource, licence and Finish pages, then tries it under
+# wine as a silent install would go: /S into a folder given by
 # /D=, the installed files against the deployed folder, the Start menu entry and the uninstall
 # entry, the installed program (--version, then every check of check_program.sh on the installed
 # folder), and a silent uninstall.
@@ -32,6 +33,21 @@ run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 settings=$(winepath -u "$(windows_var APPDATA)\\Veltrino\\clock_settings.json" 2>/dev/null)
 wine taskkill /f /im veltrino.exe >/dev/null 2>&1
 rm -rf "$installed" "$menu"
+
+# What the installer shows before it installs: its version resource (UTF-16 strings), and, in
+# the script CPack wrote for it, our licence on the licence page and a Finish page that offers to
+# start the program through Explorer, as the desktop's user rather than the installer's
+# administrator. Wine's explorer.exe opens folders only, so that start is not tried here.
+installer_value() { strings -el "$installer" | grep -A1 -x "$1" | sed -n 2p; }
+for pair in "ProductVersion:$version" "FileVersion:$version" "ProductName:Veltrino" "CompanyName:Veltrino"; do
+    check "the installer's version resource: ${pair%%:*} \"${pair#*:}\"" test "$(installer_value "${pair%%:*}")" = "${pair#*:}"
+done
+script=$(dirname "$installer")/_CPack_Packages/win64/NSIS/project.nsi
+licence_page=$(sed -n 's/^ *!insertmacro MUI_PAGE_LICENSE "\(.*\)"/\1/p' "$script")
+check "its licence page shows the project's MIT licence" \
+    bash -c '[ -f "$0" ] && grep -q "^MIT License" "$0"' "${licence_page:-none}"
+check "its Finish page offers to start veltrino.exe through Explorer" \
+    bash -c 'grep -q "^!define MUI_FINISHPAGE_RUN " "$0" && grep -qF "explorer.exe\" \"\$INSTDIR\\veltrino.exe\"" "$0"' "$script"
 
 started=$(now_ms)
 timeout 120 wine "$installer" /S "/D=$target"

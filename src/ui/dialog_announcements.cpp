@@ -1,5 +1,4 @@
-// The settings dialog's announcements: the box on the general tab, its fetches, read marks.
-#include "ui/settings_dialog.h"
+#include "ui/dialog_announcements.h"
 
 #include "online/announcements.h"
 #include "online/http_client.h"
@@ -15,11 +14,20 @@
 
 using nlohmann::ordered_json;
 
-void SettingsDialog::update_announcements_ui()
+DialogAnnouncements::DialogAnnouncements(SettingsHost& settings_host,
+                                         AppSettings& working_copy,
+                                         QVBoxLayout* box_area,
+                                         QObject* parent)
+    : QObject(parent)
+    , host(settings_host)
+    , settings(working_copy)
+    , area(box_area)
 {
-    QVBoxLayout* area = general_tab ? announcement_layout() : nullptr;
-    if (!area)
-        return;
+    connect(this, &DialogAnnouncements::fetched, this, &DialogAnnouncements::on_fetched, Qt::QueuedConnection);
+}
+
+void DialogAnnouncements::update_ui()
+{
     while (QLayoutItem* item = area->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             // It may be the box whose button led here.
@@ -37,20 +45,20 @@ void SettingsDialog::update_announcements_ui()
         shown_box = new AnnouncementBox(shown, read_marks(read));
         // A rebuild while a manual refresh runs keeps its button waiting.
         shown_box->set_refreshing(manual_refresh_running);
-        connect(shown_box, &AnnouncementBox::refresh_clicked, this, &SettingsDialog::manual_refresh_announcements);
-        connect(shown_box, &AnnouncementBox::link_clicked, this, &SettingsDialog::open_link_and_read);
-        connect(shown_box, &AnnouncementBox::read_clicked, this, &SettingsDialog::mark_announcement_as_read);
+        connect(shown_box, &AnnouncementBox::refresh_clicked, this, &DialogAnnouncements::manual_refresh);
+        connect(shown_box, &AnnouncementBox::link_clicked, this, &DialogAnnouncements::open_link_and_read);
+        connect(shown_box, &AnnouncementBox::read_clicked, this, &DialogAnnouncements::mark_as_read);
         area->addWidget(shown_box);
     }
-    manager.adopt_announcements(announcements, read);
+    host.adopt_announcements(announcements, read);
 }
 
-void SettingsDialog::fetch_latest_announcements_bg()
+void DialogAnnouncements::fetch_in_background()
 {
     start_fetch(false);
 }
 
-void SettingsDialog::manual_refresh_announcements()
+void DialogAnnouncements::manual_refresh()
 {
     manual_refresh_running = true;
     if (shown_box)
@@ -58,47 +66,47 @@ void SettingsDialog::manual_refresh_announcements()
     start_fetch(true);
 }
 
-void SettingsDialog::start_fetch(bool manual)
+void DialogAnnouncements::start_fetch(bool manual)
 {
-    manager.start_announcement_fetch(this, [this, manual](std::optional<ordered_json> list) {
+    host.start_announcement_fetch(this, [this, manual](std::optional<ordered_json> list) {
         // A failed automatic fetch reports nothing.
         if (list || manual)
-            emit announcements_fetched_signal(list, manual);
+            emit fetched(list, manual);
     });
 }
 
-void SettingsDialog::on_announcements_fetched(const std::optional<ordered_json>& list, bool manual)
+void DialogAnnouncements::on_fetched(const std::optional<ordered_json>& list, bool manual)
 {
     if (list) {
         set_value(settings, keys::ANNOUNCEMENTS, *list);
         // Only the manual refresh writes the file; a failed write changes nothing else.
         if (manual)
-            save_settings(settings, manager.settings_path());
+            save_settings(settings, host.settings_path());
     }
     if (manual)
         manual_refresh_running = false;
-    update_announcements_ui();
+    update_ui();
 }
 
-void SettingsDialog::open_link_and_read(const QString& link, const QString& id)
+void DialogAnnouncements::open_link_and_read(const QString& link, const QString& id)
 {
     // Only web pages: a file or program path from the service is never opened.
     const QUrl url(link);
     if (!link.isEmpty() && check_web_url(url).isEmpty())
         QDesktopServices::openUrl(url);
-    mark_announcement_as_read(id);
+    mark_as_read(id);
 }
 
-void SettingsDialog::mark_announcement_as_read(const QString& id)
+void DialogAnnouncements::mark_as_read(const QString& id)
 {
     if (!add_read_mark(settings, id))
         return;
     // The whole working copy, so the file also gets the edits made so far.
-    save_settings(settings, manager.settings_path());
-    update_announcements_ui();
+    save_settings(settings, host.settings_path());
+    update_ui();
 }
 
-AnnouncementBox* SettingsDialog::announcement_box() const
+AnnouncementBox* DialogAnnouncements::box() const
 {
     return shown_box;
 }
