@@ -2,11 +2,13 @@
 
 #include "app/autostart.h"
 #include "app/display_choice.h"
+#include "app/first_paint_watch.h"
 #include "app/tray_icon_image.h"
 #include "app/tray_menu.h"
 #include "calendar/calendar_fetch_thread.h"
 #include "online/announcements.h"
 #include "online/background_tasks.h"
+#include "online/tls_backend.h"
 #include "overlay/clock_window.h"
 #include "overlay/tick_schedule.h"
 #include "settings/diagnostics.h"
@@ -17,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -31,6 +34,7 @@ namespace {
 // A display plugged in or out sends several changes in a row; the windows follow once.
 constexpr int SCREEN_SETTLE_MS = 1000;
 constexpr std::chrono::milliseconds USAGE_PING_INTERVAL{20 * 60 * 1000};
+constexpr std::chrono::milliseconds FIRST_FRAME_WAIT{500};
 
 } // namespace
 
@@ -46,6 +50,14 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
     , background(std::make_unique<BackgroundTasks>())
     , settings(load_settings(settings_path))
 {
+    // The overlay is what the user waits for, so its first frame goes out before the slower rest:
+    // the TLS set-up (about 8 ms) and the tray's image plugins (3.5 ms). The worker is started
+    // afterwards with the live settings and fetches at once, as the first preview would ask.
+    apply_preview(settings);
+    show_first_frame();
+
+    // Before any thread that may send a request starts, on this thread.
+    load_tls_backend();
     setup_tray_icon();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray the program has no visible way in; say where the settings live.
@@ -53,7 +65,7 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
                                         "then the settings are in %1")
                              .arg(QDir::toNativeSeparators(settings_path)));
     }
-    // Before any window exists, whatever the settings hold.
+    // Whatever the settings hold.
     send_ga4_event(QStringLiteral("app_open"));
     connect(&ga4_timer, &QTimer::timeout, this, [this] { send_ga4_event(QStringLiteral("app_ping")); });
     ga4_timer.start(USAGE_PING_INTERVAL);
@@ -64,7 +76,6 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
             &ClockManager::on_events_updated,
             Qt::QueuedConnection);
     cal_thread->start();
-    apply_preview(settings);
     start_ticks();
 
     screen_settle_timer.setSingleShot(true);
@@ -75,6 +86,22 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
     connect(qGuiApp, &QGuiApplication::screenAdded, &screen_settle_timer, settle);
     connect(qGuiApp, &QGuiApplication::screenRemoved, &screen_settle_timer, settle);
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &screen_settle_timer, settle);
+}
+
+// Runs the events that map the new windows and paint them, until each has been painted once or
+// FIRST_FRAME_WAIT has passed (a window the platform never exposes must not hold start-up up).
+// Socket notifiers wait: a termination signal read now would ask a loop not yet running to end.
+void ClockManager::show_first_frame()
+{
+    FirstPaintWatch watch;
+    for (ClockWindow* window : std::as_const(windows))
+        watch.watch(window);
+    if (watch.done())
+        return;
+    QEventLoop loop;
+    connect(&watch, &FirstPaintWatch::all_painted, &loop, &QEventLoop::quit);
+    QTimer::singleShot(FIRST_FRAME_WAIT, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeSocketNotifiers);
 }
 
 ClockManager::~ClockManager()
@@ -101,7 +128,8 @@ void ClockManager::apply_preview(const AppSettings& new_settings)
 {
     const bool rebuild = windows.isEmpty() || display_choice_changed(settings, new_settings);
     settings = new_settings;
-    cal_thread->trigger_fetch(settings);
+    if (cal_thread) // none yet in the first preview
+        cal_thread->trigger_fetch(settings);
     if (tray_icon)
         replace_tray_menu();
 
@@ -207,8 +235,10 @@ void ClockManager::open_settings(int target_tab)
     }
     original_settings = settings;
     settings_dialog = new SettingsDialog(*this, settings, target_tab);
-    if (const QIcon icon = load_tray_base_icon(); !icon.isNull())
-        settings_dialog->setWindowIcon(icon);
+    if (dialog_icon.isNull())
+        dialog_icon = load_tray_base_icon();
+    if (!dialog_icon.isNull())
+        settings_dialog->setWindowIcon(dialog_icon);
     connect(settings_dialog, &QDialog::finished, this, &ClockManager::on_settings_closed);
     keep_dialog_above_panels();
     // Measured on X11: while QDialog::exec() runs, the application-modal dialog keeps every

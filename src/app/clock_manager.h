@@ -7,6 +7,7 @@
 #include "settings/records.h"
 #include "ui/settings_host.h"
 
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -79,6 +80,7 @@ private:
     void keep_dialog_above_panels();
     void quit_program();
     void start_ticks();
+    void show_first_frame();
 
     const QString settings_file;
     const OnlineConfig online_services;
@@ -96,4 +98,7 @@ private:
     // Runs without blocking the program's other windows, so the tray can still reach it.
     QPointer<SettingsDialog> settings_dialog;
     AppSettings original_settings; // the live settings when the dialog opened
+    // Loaded at the first opening and kept: a fresh icon each time has a new cache key, so every
+    // dialog rendered its own 256 x 256 picture into Qt's pixmap cache until the cache was full.
+    QIcon dialog_icon;
 };

@@ -5,7 +5,6 @@
 #include "app/single_instance.h"
 #include "app/startup_environment.h"
 #include "app/termination_signals.h"
-#include "online/tls_backend.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -43,7 +42,6 @@ int main(int argc, char** argv)
     QTranslator qt_translator;
     install_qt_translation(qt_translator, qt_translations_folder());
     quit_on_termination_signals();
-    load_tls_backend();
 
 #ifdef VELTRINO_LOOPBACK_ENDPOINTS
     ClockManager manager(settings_path, loopback_online_config());

@@ -75,6 +75,9 @@ void CalendarFetchThread::run()
     QNetworkAccessManager network;
 
     while (running) {
+        // The pause is counted from the start of the pass, so a pass that fetched does not push
+        // the later ones back: one wake a second.
+        const QDeadlineTimer next_pass(options.pass_pause);
         const long long pass_time = floor<seconds>(options.clock()).time_since_epoch().count();
         {
             // Copying the whole settings every second costs about 4 ms a minute for nothing.
@@ -118,7 +121,7 @@ void CalendarFetchThread::run()
         }
         if (fetched)
             emit events_updated(all_events);
-        sleep_between_passes(!counting_down);
+        sleep_until(counting_down ? next_pass : QDeadlineTimer(QDeadlineTimer::Forever));
     }
 }
 
@@ -134,6 +137,8 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         request.timeout = options.fetch_timeout;
         request.deadline = options.fetch_deadline;
         request.max_body_bytes = options.max_feed_bytes;
+        FeedBody body;
+        request.body_progress = [&body](QByteArrayView received) { body.arrived(received); };
         HttpResult result = send_http_request(network, request, &stop_requested);
         if (!result.error.isEmpty()) {
             error = result.error;
@@ -141,7 +146,8 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         }
         if (result.status != 200)
             return {};
-        return feed_cache.events(display, result.body, options.clock(), QTimeZone::systemTimeZone());
+        body.complete(std::move(result.body));
+        return feed_cache.events(display, std::move(body), options.clock(), QTimeZone::systemTimeZone());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -150,11 +156,9 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
     return {};
 }
 
-void CalendarFetchThread::sleep_between_passes(bool until_woken)
+void CalendarFetchThread::sleep_until(const QDeadlineTimer& deadline)
 {
     QMutexLocker lock(&sleep_mutex);
-    const QDeadlineTimer deadline
-        = until_woken ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(options.pass_pause);
     while (running && !need_fetch && !deadline.hasExpired())
         sleep_wake.wait(&sleep_mutex, deadline);
 }

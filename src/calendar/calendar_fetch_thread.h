@@ -5,6 +5,7 @@
 #include "online/http_client.h"
 #include "settings/records.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -73,9 +74,9 @@ private:
     // Downloads and parses one feed; an empty error means the list is the feed's answer.
     QList<CalendarEvent>
     fetch_events(QNetworkAccessManager& network, const QString& display, const QString& url, QString& error);
-    // Waits out the pause, or with `until_woken` (no display counts down, so a pass has nothing
-    // to do) until trigger_fetch or stop.
-    void sleep_between_passes(bool until_woken);
+    // Waits until `deadline` (forever when no display counts down, so a pass has nothing to do),
+    // or until trigger_fetch or stop.
+    void sleep_until(const QDeadlineTimer& deadline);
 
     QMutex settings_mutex;
     AppSettings settings;

@@ -7,24 +7,9 @@
 
 using namespace std::chrono;
 
-namespace {
-
-// Two fixed, unrelated seeds: the fingerprints only ever meet others of the same process.
-constexpr std::size_t FIRST_SEED = 0x243f6a8885a308d3ULL;
-constexpr std::size_t SECOND_SEED = 0x13198a2e03707344ULL;
-
-} // namespace
-
 FeedCache::FeedCache(Parser custom)
     : parser(custom ? std::move(custom) : Parser(parse_ical_utf8))
 {
-}
-
-FeedCache::Fingerprint FeedCache::fingerprint(const QByteArray& body)
-{
-    return {body.size(),
-            qHashBits(body.constData(), static_cast<std::size_t>(body.size()), FIRST_SEED),
-            qHashBits(body.constData(), static_cast<std::size_t>(body.size()), SECOND_SEED)};
 }
 
 QList<CalendarEvent> FeedCache::events(const QString& display,
@@ -32,7 +17,13 @@ QList<CalendarEvent> FeedCache::events(const QString& display,
                                        system_clock::time_point now,
                                        const QTimeZone& local_zone)
 {
-    const Fingerprint print = fingerprint(body);
+    return events(display, FeedBody(body), now, local_zone);
+}
+
+QList<CalendarEvent>
+FeedCache::events(const QString& display, FeedBody body, system_clock::time_point now, const QTimeZone& local_zone)
+{
+    const FeedBody::Fingerprint print = body.fingerprint();
     const sys_seconds now_seconds = floor<seconds>(now);
     const auto it = entries.find(display);
     if (it != entries.end() && it->body == print && it->local_zone == local_zone.id() && it->parsed_at <= now_seconds
@@ -45,7 +36,7 @@ QList<CalendarEvent> FeedCache::events(const QString& display,
         it->parsed_at = now_seconds;
         return it->events;
     }
-    QList<CalendarEvent> parsed = parser(body, now, local_zone);
+    QList<CalendarEvent> parsed = parser(body.take_bytes(), now, local_zone);
     entries.insert(display, Entry{print, local_zone.id(), now_seconds, now_seconds, parsed});
     return parsed;
 }

@@ -59,9 +59,10 @@ QString duration_text(int ms)
 class BodyReader
 {
 public:
-    BodyReader(QNetworkReply& reply, qint64 max_bytes)
+    BodyReader(QNetworkReply& reply, qint64 max_bytes, std::function<void(QByteArrayView)> progress)
         : reply_(reply)
         , max_bytes_(max_bytes)
+        , progress_(std::move(progress))
     {
     }
 
@@ -80,6 +81,8 @@ public:
         body_.resize(old_size + available);
         const qint64 got = reply_.read(body_.data() + old_size, available);
         body_.resize(old_size + std::max<qint64>(got, 0));
+        if (progress_ && body_.size() > old_size)
+            progress_(QByteArrayView(body_));
     }
 
     // Keeps the first reason only and ends the reply.
@@ -135,6 +138,7 @@ private:
 
     QNetworkReply& reply_;
     const qint64 max_bytes_;
+    const std::function<void(QByteArrayView)> progress_;
     QByteArray body_;
     QString failure_;
     bool headers_checked_ = false;
@@ -191,7 +195,7 @@ send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, co
     std::unique_ptr<QNetworkReply> reply(request.method == "POST" ? manager.post(net_request, request.body)
                                                                   : manager.get(net_request));
     reply->setReadBufferSize(READ_BUFFER_BYTES);
-    BodyReader reader(*reply, request.max_body_bytes);
+    BodyReader reader(*reply, request.max_body_bytes, request.body_progress);
     bool cancelled = false;
     // Qt's wait for data knows nothing of bytes that arrive before the header block is whole,
     // so where a time-out struck decides what it says.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 class QNetworkAccessManager;
 
@@ -32,6 +34,9 @@ struct HttpRequest
     std::chrono::milliseconds deadline = HTTP_DEFAULT_DEADLINE;
     // A body that is or is announced to be larger ends the download at once.
     qint64 max_body_bytes = HTTP_DEFAULT_MAX_BODY_BYTES;
+    // Called with the body received so far each time more of it has arrived, so that the caller
+    // can digest the new bytes while they are still in the cache.
+    std::function<void(QByteArrayView received)> body_progress;
 };
 
 struct HttpResult

@@ -78,6 +78,7 @@ void ClockLabel::sync_document() const
     const bool same_style = document_filled && document_font == font() && document_alignment == alignment();
     if (same_style && document_text == text())
         return;
+    write_digits();
     // Usually a new second: the same markup with other digits. Edited in place, the document
     // lays out only the blocks whose text changed, at the width it has.
     if (same_style) {
@@ -246,6 +247,9 @@ void ClockLabel::show_text(const QString& html)
         setText(html);
         return;
     }
+    if (show_digits(html))
+        return;
+    write_digits();
     const QList<TextRow> before = rows();
     const QRect place = text_place();
     // setText asks to repaint the whole label; the rows that changed are known only after it.
@@ -263,18 +267,69 @@ void ClockLabel::show_text(const QString& html)
         update();
         return;
     }
-    const QList<QRectF> narrowed = narrowed_rows(*changed, edited_places);
+    update_rows(*changed);
+}
+
+void ClockLabel::update_rows(const QList<QRectF>& changed)
+{
+    const QRect place = text_place();
+    const QList<QRectF> narrowed = narrowed_rows(changed, edited_places);
     for (qsizetype i = 0; i < narrowed.size(); ++i) {
         const QRectF& row = narrowed[i];
         // Half a row above and below: ink may reach past the line's box (accents,
         // antialiasing, italic overhang), and repainting a little more is harmless. A row
         // not narrowed is repainted across the label's width.
         const qreal slack = row.height() / 2;
-        const bool whole = row == (*changed)[i];
+        const bool whole = row == changed[i];
         const qreal left = whole ? 0 : place.x() + row.left();
         const qreal right = whole ? width() : place.x() + row.right();
         update(QRectF(left, place.y() + row.top() - slack, right - left, row.height() + 2 * slack).toAlignedRect());
     }
+}
+
+bool ClockLabel::show_digits(const QString& html)
+{
+    std::optional<DocumentRuns::Plan> plan = runs.plan(html);
+    if (!plan || plan->edits.isEmpty() || !digits.paintable(document))
+        return false;
+    QList<QRectF> places;
+    QList<QRectF> edited_rows; // of the edits, in document coordinates
+    for (const DocumentRuns::Edit& edit : std::as_const(plan->edits)) {
+        if (edit.removed != edit.added.size() || !digits.can_show(document, edit.position, edit.added))
+            return false;
+        // The layout stays as it is while digits are substituted, and so do their places.
+        const qint64 key = (qint64(edit.position) << 32) | edit.removed;
+        auto place = digit_places.constFind(key);
+        if (place == digit_places.constEnd())
+            place = digit_places.insert(key, place_of(document, edit.position, edit.removed));
+        if (!*place)
+            return false;
+        places.append(**place);
+        const QTextBlock block = document.findBlock(edit.position);
+        const QTextLine line = block.layout()->lineForTextPosition(edit.position - block.position());
+        const QRectF row = line.rect().translated(block.layout()->position());
+        if (!edited_rows.contains(row))
+            edited_rows.append(row);
+    }
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(html);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    for (const DocumentRuns::Edit& edit : std::as_const(plan->edits))
+        digits.show(document, edit.position, edit.added);
+    runs.adopt(std::move(*plan));
+    document_text = text();
+    edited_places = places;
+    update_rows(edited_rows);
+    return true;
+}
+
+void ClockLabel::write_digits() const
+{
+    if (!digits.isEmpty())
+        digits.write_into(document);
+    else
+        digits.clear(); // what it learnt of the layout is about to be out of date
+    digit_places.clear();
 }
 
 void ClockLabel::paintEvent(QPaintEvent* event)
@@ -301,5 +356,12 @@ void ClockLabel::paintEvent(QPaintEvent* event)
 
     painter.translate(place.topLeft());
     painter.setClipRect(place.translated(-place.x(), -place.y()));
+    if (!digits.isEmpty()) {
+        digits.paint(painter,
+                     document,
+                     context.palette.color(QPalette::Text),
+                     event->region().translated(-place.topLeft().toPoint()));
+        return;
+    }
     document.documentLayout()->draw(&painter, context);
 }

@@ -19,8 +19,10 @@
 // texts (DocumentRuns), the natural size, the width last painted at, and the background picture.
 
 #include "overlay/document_runs.h"
+#include "overlay/substituted_digits.h"
 #include "overlay/text_damage.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QSizeF>
 #include <QString>
@@ -62,6 +64,13 @@ private:
     QRect document_rect() const;
     QRect text_place() const; // where the laid-out document is painted
     QList<TextRow> rows() const;
+    // Shows `html` by substituting digits when that is all that changed; false, with nothing
+    // done, otherwise.
+    bool show_digits(const QString& html);
+    // The document as text() says, substituted digits written in, before it changes.
+    void write_digits() const;
+    // Asks to repaint the changed rows (document rectangles), narrowed to the edited places.
+    void update_rows(const QList<QRectF>& changed);
 
     // Filled lazily from the label's own properties, so const members keep it in step.
     mutable QTextDocument document;
@@ -70,6 +79,8 @@ private:
     mutable Qt::Alignment document_alignment;
     mutable bool document_filled = false;
     mutable DocumentRuns runs; // where the text's pieces lie in the document
+    mutable SubstitutedDigits digits; // shown in place of the document's own, when any
+    mutable QHash<qint64, std::optional<QRectF>> digit_places; // of digits' spans, by position and length
     // Where the last change's edits lie, when it was made by edits that moved no other text.
     mutable std::optional<QList<QRectF>> edited_places;
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width

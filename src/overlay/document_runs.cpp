@@ -128,6 +128,11 @@ void DocumentRuns::apply(QTextDocument& document, Plan plan)
         cursor.setPosition(edit.position + edit.removed, QTextCursor::KeepAnchor);
         cursor.insertText(edit.added, format);
     }
+    adopt(std::move(plan));
+}
+
+void DocumentRuns::adopt(Plan plan)
+{
     runs = std::move(plan.runs);
     positions = std::move(plan.positions);
 }

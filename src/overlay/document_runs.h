@@ -42,6 +42,9 @@ public:
     std::optional<Plan> plan(const QString& html) const;
     // Makes the planned edits in `document` and maps it for the new html.
     void apply(QTextDocument& document, Plan plan);
+    // Maps the document for the new html without editing it, for edits that keep every length
+    // and that something else shows (the document's texts then differ from the html's there).
+    void adopt(Plan plan);
     // Both; false, with the document untouched, when there is no plan.
     bool update(QTextDocument& document, const QString& html);
 

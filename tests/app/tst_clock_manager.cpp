@@ -27,6 +27,24 @@ void flush_deletions()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The order in which an overlay is first painted and the tray icon is made.
+class StartOrder final : public QObject
+{
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<ClockWindow*>(watched) && !seen.contains("paint"))
+            seen.append("paint");
+        // The tray icon is the manager's first child; it is not yet a tray icon when added.
+        if (event->type() == QEvent::ChildAdded && qobject_cast<ClockManager*>(watched) && !seen.contains("tray"))
+            seen.append("tray");
+        return false;
+    }
+};
+
 AppSettings with_monitor(const AppSettings& base, ordered_json monitor)
 {
     AppSettings s = base;
@@ -42,6 +60,7 @@ class TestClockManager : public QObject
 
 private slots:
     void builds_one_window_on_primary_display();
+    void overlay_is_painted_before_the_tray_is_made();
     void targets_data();
     void targets();
     void restyle_keeps_windows();
@@ -71,6 +90,19 @@ void TestClockManager::builds_one_window_on_primary_display()
     QVERIFY(!window->text_label()->text().isEmpty());
     // A first start writes the settings file.
     QVERIFY(!dir.read_settings().isEmpty());
+}
+
+// The first frame does not wait for the TLS set-up and the tray's pictures.
+void TestClockManager::overlay_is_painted_before_the_tray_is_made()
+{
+    TempSettingsDir dir;
+    StartOrder order;
+    qApp->installEventFilter(&order);
+    ClockManager manager(get_settings_path());
+    qApp->removeEventFilter(&order);
+
+    QCOMPARE(order.seen, QStringList({"paint", "tray"}));
+    QVERIFY(manager.tray());
 }
 
 void TestClockManager::targets_data()

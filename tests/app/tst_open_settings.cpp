@@ -65,6 +65,7 @@ private slots:
     void first_start_edits_keep_the_primary_choice();
     void close_without_save_restores_but_keeps_read_marks();
     void exit_entry_while_open_ends_with_zero_and_writes_nothing();
+    void every_opening_shows_the_same_icon();
 };
 
 void TestOpenSettings::tray_entries_open_one_dialog_on_their_tab()
@@ -197,6 +198,26 @@ void TestOpenSettings::exit_entry_while_open_ends_with_zero_and_writes_nothing()
     QVERIFY(!dialog || !dialog->isVisible());
     QCOMPARE(dumped(manager.live_settings()), dumped(before));
     QCOMPARE(dir.read_settings(), file_before);
+}
+
+// A fresh icon at each opening rendered a new picture into Qt's pixmap cache every time, 256 KiB
+// a cycle until the cache was full.
+void TestOpenSettings::every_opening_shows_the_same_icon()
+{
+    TempSettingsDir dir;
+    ClockManager manager(get_settings_path());
+    QList<qint64> icons;
+    for (int i = 0; i < 3; ++i) {
+        choose_tray_entry(manager, 0);
+        SettingsDialog* dialog = manager.open_settings_dialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->windowIcon().isNull());
+        icons.append(dialog->windowIcon().cacheKey());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(manager.open_settings_dialog(), nullptr);
+        flush_deletions();
+    }
+    QCOMPARE(icons, QList<qint64>(3, icons.first()));
 }
 
 QTEST_MAIN(TestOpenSettings)

@@ -49,6 +49,8 @@ private slots:
     void second_fetch();
     void keeps_each_display_apart();
     void default_parser_reads_the_body_as_utf8();
+    void body_in_pieces_data();
+    void body_in_pieces();
 };
 
 void TestFeedCache::second_fetch_data()
@@ -128,6 +130,55 @@ void TestFeedCache::default_parser_reads_the_body_as_utf8()
     QCOMPARE(events.size(), 1);
     QCOMPARE(events[0].title, QString::fromUtf8("会議 \xef\xbf\xbd"));
     QCOMPARE(cache.events("0", body, NOW, QTimeZone::utc()), events);
+}
+
+void TestFeedCache::body_in_pieces_data()
+{
+    QTest::addColumn<QList<int>>("cuts"); // where the network cut the body
+
+    QTest::newRow("whole") << QList<int>{};
+    QTest::newRow("one byte, then the rest") << QList<int>{1};
+    QTest::newRow("at a block's end") << QList<int>{4096, 8192};
+    QTest::newRow("across blocks") << QList<int>{100, 4095, 4097, 12000};
+    QTest::newRow("many small pieces") << QList<int>{10, 20, 30, 40, 50, 9000, 9001, 9002};
+}
+
+// However a body arrives, it is the same body: one fingerprint, the same bytes, and no second
+// parse; a body that differs anywhere is parsed again.
+void TestFeedCache::body_in_pieces()
+{
+    QFETCH(QList<int>, cuts);
+    QByteArray whole = FEED;
+    while (whole.size() < 20000)
+        whole.insert(
+            whole.indexOf("END:VCALENDAR"),
+            "BEGIN:VEVENT\r\nSUMMARY:filler\r\nDTSTART:20240101T000000Z\r\nDTEND:20240101T010000Z\r\nEND:VEVENT\r\n");
+    const auto in_pieces = [&cuts](const QByteArray& bytes) {
+        FeedBody body;
+        for (const int cut : cuts)
+            body.arrived(QByteArrayView(bytes).first(cut));
+        body.complete(bytes);
+        return body;
+    };
+
+    FeedBody pieces = in_pieces(whole);
+    QCOMPARE(pieces.fingerprint(), FeedBody(whole).fingerprint());
+    QCOMPARE(pieces.take_bytes(), whole);
+    for (const qsizetype at : {qsizetype(0), qsizetype(4095), qsizetype(4096), whole.size() - 1}) {
+        QByteArray other = whole;
+        other[at] = other[at] == 'x' ? 'y' : 'x';
+        QVERIFY(in_pieces(other).fingerprint() != FeedBody(whole).fingerprint());
+    }
+
+    int calls = 0;
+    FeedCache cache(CountingParser{&calls});
+    const QList<CalendarEvent> first = cache.events("0", whole, NOW, QTimeZone::utc());
+    QCOMPARE(cache.events("0", in_pieces(whole), NOW, QTimeZone::utc()), first);
+    QCOMPARE(calls, 1);
+    QByteArray changed = whole;
+    changed.replace("tomorrow", "TOMORROW");
+    QCOMPARE(cache.events("0", in_pieces(changed), NOW, QTimeZone::utc()).last().title, QString("TOMORROW"));
+    QCOMPARE(calls, 2);
 }
 
 QTEST_APPLESS_MAIN(TestFeedCache)

@@ -29,6 +29,8 @@ private slots:
     void manager_serves_again_after_an_endless_body();
     void transport_faults_data();
     void transport_faults();
+    void body_progress_data();
+    void body_progress();
 };
 
 void TestHttpClient::answers_data()
@@ -414,6 +416,57 @@ void TestHttpClient::transport_faults()
     QCOMPARE(result.error, error.isNull() ? QString() : error);
     QCOMPARE(result.status, error.isNull() ? 200 : 0);
     QCOMPARE(result.body, body);
+}
+
+void TestHttpClient::body_progress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // null: the whole body arrives
+
+    QTest::newRow("at once") << "whole" << QString();
+    QTest::newRow("a byte at a time") << "trickle" << QString();
+    QTest::newRow("endless body") << "endless"
+                                  << "Reply larger than the size limit of 100000 bytes";
+}
+
+// Each report shows the body so far, which grows from the last one and ends as the whole body.
+void TestHttpClient::body_progress()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+
+    LoopbackHttpServer::Reply reply;
+    for (int i = 0; reply.body.size() < 90000; ++i)
+        reply.body += QByteArray::number(i) + ' ';
+    if (kind == "trickle") {
+        reply.body.truncate(60);
+        reply.trickle_ms = 5;
+    }
+    reply.endless = kind == "endless";
+    LoopbackHttpServer server;
+    server.set_reply("/feed", reply);
+
+    HttpRequest request;
+    request.url = server.url("/feed");
+    request.max_body_bytes = 100000;
+    QByteArray seen;
+    int reports = 0;
+    bool prefixes = true;
+    request.body_progress = [&](QByteArrayView received) {
+        prefixes = prefixes && received.size() > seen.size() && received.startsWith(seen);
+        seen = received.toByteArray();
+        ++reports;
+    };
+    const HttpResult result = send_http_request(request);
+
+    QCOMPARE(result.error, error.isNull() ? QString() : error);
+    QVERIFY(prefixes);
+    QVERIFY(seen.size() <= request.max_body_bytes);
+    if (error.isNull()) {
+        QCOMPARE(seen, reply.body);
+        QCOMPARE(result.body, reply.body);
+        QVERIFY(kind != "trickle" || reports > 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

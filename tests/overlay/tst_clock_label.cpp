@@ -95,6 +95,8 @@ private slots:
     void follows_every_change();
     void repaints_only_changed_rows_data();
     void repaints_only_changed_rows();
+    void ticks_paint_like_a_fresh_label_data();
+    void ticks_paint_like_a_fresh_label();
 };
 
 void TestClockLabel::sizes_and_paints_like_qlabel_data()
@@ -262,6 +264,65 @@ void TestClockLabel::repaints_only_changed_rows()
     if (partial)
         QVERIFY(region.boundingRect().height() < shown.height());
     QCOMPARE(region.boundingRect().width() < shown.width() / 2, narrow);
+}
+
+void TestClockLabel::ticks_paint_like_a_fresh_label_data()
+{
+    QTest::addColumn<QStringList>("texts");
+
+    const auto at = [](const QString& time) { return replaced(CLOCK, "14:03:09", time); };
+    // Back to the digits the label was filled with, then a change that is not only digits.
+    QTest::newRow("clock") << QStringList{CLOCK,
+                                          at("14:03:10"),
+                                          at("14:03:11"),
+                                          at("14:03:59"),
+                                          at("14:04:00"),
+                                          CLOCK,
+                                          at("14:04:01"),
+                                          replaced(at("14:04:02"), "2024/05/08 (水)", "2024/05/09 (木)"),
+                                          replaced(at("14:04:03"), "2024/05/08 (水)", "2024/05/09 (木)")};
+    const auto left = [](const QString& countdown, const QString& clock) {
+        return replaced(replaced(WITH_COUNTDOWN, "00:10:00", countdown), "PM 02:03", clock);
+    };
+    QTest::newRow("countdown") << QStringList{WITH_COUNTDOWN,
+                                              left("00:09:59", "PM 02:03"),
+                                              left("00:09:58", "PM 02:03"),
+                                              left("00:00:00", "PM 02:04"),
+                                              replaced(left("00:00:01", "PM 02:04"), "「朝会」", "「朝」"),
+                                              left("00:11:11", "PM 11:11")};
+}
+
+// Tick after tick, the window holds what a label that showed each text from the start paints,
+// and the label paints itself whole as a plain QLabel does.
+void TestClockLabel::ticks_paint_like_a_fresh_label()
+{
+    QFETCH(QStringList, texts);
+
+    ClockLabel shown;
+    style(shown, Qt::AlignCenter, 15, texts.first());
+    shown.resize(320, 240);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    PaintRegions regions(shown);
+    QTRY_VERIFY(!backing_image(shown).isNull());
+    for (const QString& text : texts.sliced(1)) {
+        regions.take();
+        shown.show_text(text);
+        QTRY_VERIFY(!regions.peek().isEmpty());
+
+        ClockLabel fresh;
+        style(fresh, Qt::AlignCenter, 15, text);
+        fresh.resize(shown.size());
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QTRY_VERIFY(!backing_image(fresh).isNull());
+        QCOMPARE(backing_image(shown), backing_image(fresh));
+
+        QLabel reference;
+        style(reference, Qt::AlignCenter, 15, text);
+        QCOMPARE(shown.sizeHint(), reference.sizeHint());
+        QCOMPARE(shot(shown, shown.size()), shot(reference, shown.size()));
+    }
 }
 
 QTEST_MAIN(TestClockLabel)
