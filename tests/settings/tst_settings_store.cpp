@@ -696,10 +696,11 @@ void TestSettingsStore::odd_files_are_unreadable_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("readable");
 
-    QTest::newRow("symlink to a settings file") << "link" << true;
     QTest::newRow("file at the size limit") << "at-limit" << true;
     QTest::newRow("file one byte past it") << "past-limit" << false;
+    // QFile::link makes a shell shortcut on Windows, not a link the file system follows.
 #ifndef Q_OS_WIN
+    QTest::newRow("symlink to a settings file") << "link" << true;
     QTest::newRow("sparse file of 1 GiB") << "huge" << false;
     QTest::newRow("symlink to /dev/zero") << "/dev/zero" << false;
     QTest::newRow("symlink to /dev/urandom") << "/dev/urandom" << false;
