@@ -207,7 +207,10 @@ void SettingsDialog::init_ui()
 void SettingsDialog::fit_to_screen(QScreen& screen)
 {
     setScreen(&screen);
-    setGeometry(fitted_dialog_geometry(PREFERRED_SIZE, FRAME_ALLOWANCE, screen.availableGeometry()));
+    const QRect client = fitted_dialog_geometry(PREFERRED_SIZE, FRAME_ALLOWANCE, screen.availableGeometry());
+    resize(client.size());
+    // A position the window manager takes as the frame's, as openbox does for a new window.
+    move(client.topLeft() - QPoint(FRAME_ALLOWANCE.left(), FRAME_ALLOWANCE.top()));
 }
 
 void SettingsDialog::connect_signals()
