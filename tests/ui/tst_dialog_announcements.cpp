@@ -22,6 +22,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// A fetch runs on a thread of its own with a network manager of its own, which under wine takes
+// seconds to set up on a busy machine.
+constexpr int FETCH_WAIT_MS = 20000;
+
 // A manager for the dialog: live settings it only keeps, and real background fetches from a
 // loopback server with short time-outs and pauses.
 class AnnouncementsHost : public SettingsHost
@@ -124,7 +128,7 @@ void TestDialogAnnouncements::opening_shows_stored_list_then_the_fetched_one()
     QCOMPARE(host.adoptions, 1);
     QCOMPARE(host.unread(), 1);
 
-    QTRY_COMPARE(shown_messages(dialog), (QStringList{"B", "A"}));
+    QTRY_COMPARE_WITH_TIMEOUT(shown_messages(dialog), (QStringList{"B", "A"}), FETCH_WAIT_MS);
     QCOMPARE(host.unread(), 2);
     QCOMPARE(dialog.working_copy()["announcements"].size(), 3u);
     // The automatic fetch never writes the file.
@@ -158,7 +162,7 @@ void TestDialogAnnouncements::empty_reply_removes_box_and_badge()
     QVERIFY(dialog.announcements().box());
     QCOMPARE(host.unread(), 2);
 
-    QTRY_VERIFY(!dialog.announcements().box());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.announcements().box(), FETCH_WAIT_MS);
     QCOMPARE(host.unread(), 0);
     QCOMPARE(dialog.general_tab()->announcement_layout->count(), 0);
 }
@@ -180,7 +184,7 @@ void TestDialogAnnouncements::manual_refresh_writes_the_file()
     QCOMPARE(refresh->text(), QString("更新中..."));
     QVERIFY(!refresh->isEnabled());
 
-    QTRY_COMPARE(shown_messages(dialog), QStringList{"new"});
+    QTRY_COMPARE_WITH_TIMEOUT(shown_messages(dialog), QStringList{"new"}, FETCH_WAIT_MS);
     QPushButton* rebuilt = dialog.announcements().box()->refresh_button();
     QCOMPARE(rebuilt->text(), QString("↻ 更新"));
     QVERIFY(rebuilt->isEnabled());
@@ -206,7 +210,7 @@ void TestDialogAnnouncements::failed_manual_refresh_restores_the_button()
     QVERIFY(!dialog.announcements().box()->refresh_button()->isEnabled());
     QCOMPARE(dialog.announcements().box()->refresh_button()->text(), QString("更新中..."));
 
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.announcements().box()->refresh_button()->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.announcements().box()->refresh_button()->isEnabled(), FETCH_WAIT_MS);
     QCOMPARE(dialog.announcements().box()->refresh_button()->text(), QString("↻ 更新"));
     QCOMPARE(shown_messages(dialog), QStringList{"kept"});
     QCOMPARE(server.request_count("/exec"), 6);

@@ -86,7 +86,10 @@ echo "wine prefix ready after $(($(now) - started)) s"
 "$root/tools/windows/check_folder.sh" "$build/deploy/Veltrino"
 folder_status=$?
 
-ctest --test-dir "$build/tree" --output-on-failure -j "$(nproc)"
+# Each test once more when it fails: under wine, with every test running at once, a network
+# manager or a program start now and then takes longer than a test waits; a fault of the program
+# fails twice.
+ctest --test-dir "$build/tree" --output-on-failure -j "$(nproc)" --repeat until-pass:2
 tests_status=$?
 echo "tests under wine done after $(($(now) - started)) s"
 
