@@ -1,6 +1,7 @@
 #ifdef VELTRINO_HAVE_XCB
 
 #include "overlay/x11_dock_space.h"
+#include "overlay/xcb_reply.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -8,22 +9,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
-
-struct FreeReply
-{
-    void operator()(void* reply) const
-    {
-        std::free(reply);
-    }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 enum Atom
 {

@@ -1,6 +1,7 @@
 #ifdef VELTRINO_HAVE_XCB
 
 #include "overlay/x11_window_hints.h"
+#include "overlay/xcb_reply.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -10,9 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -20,16 +19,6 @@ namespace {
 constexpr std::uint32_t ALL_DESKTOPS = 0xFFFFFFFF;
 constexpr std::uint32_t STATE_ADD = 1;
 constexpr std::uint32_t FROM_APPLICATION = 1;
-
-struct FreeReply
-{
-    void operator()(void* reply) const
-    {
-        std::free(reply);
-    }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 enum Atom
 {
