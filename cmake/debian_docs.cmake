@@ -5,6 +5,20 @@ set(VELTRINO_APP_ID io.veltrino.Veltrino)
 find_program(GZIP gzip REQUIRED)
 
 install(FILES resources/${VELTRINO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The home page, and the screenshot kept there, only when the build names a home page: a software
+# centre shows what these say, and AppStream takes only web addresses for them.
+set(VELTRINO_METAINFO_HOMEPAGE "")
+set(VELTRINO_METAINFO_SCREENSHOTS "")
+if(VELTRINO_HOME_URL)
+    string(CONCAT VELTRINO_METAINFO_HOMEPAGE "  <url type=\"homepage\">${VELTRINO_HOME_URL}</url>\n")
+    string(CONCAT VELTRINO_METAINFO_SCREENSHOTS
+        "  <screenshots>\n"
+        "    <screenshot type=\"default\">\n"
+        "      <caption>A clock panel in the corner of the desktop and its settings</caption>\n"
+        "      <image>${VELTRINO_HOME_URL}screenshots/settings.png</image>\n"
+        "    </screenshot>\n"
+        "  </screenshots>\n")
+endif()
 configure_file(resources/${VELTRINO_APP_ID}.metainfo.xml.in ${VELTRINO_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${VELTRINO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

@@ -87,8 +87,13 @@ checked "the copyright file is in Debian's machine-readable form"
 metainfo=$build/io.veltrino.Veltrino.metainfo.xml
 appstreamcli validate --no-net "$metainfo" >"$build/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$build/appstream.log")"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream release is not $version"
-grep -q "<screenshot type=\"default\">" "$metainfo" || fail "the AppStream metadata has no screenshot"
-checked "appstreamcli validates the AppStream metadata, with a screenshot and release $version"
+home_url=$(sed -n 's/^VELTRINO_HOME_URL:STRING=//p' "$build/CMakeCache.txt")
+if [ -n "$home_url" ]; then
+    grep -q "<screenshot type=\"default\">" "$metainfo" || fail "the AppStream metadata has no screenshot"
+    checked "appstreamcli validates the AppStream metadata, with release $version and a screenshot at $home_url"
+else
+    checked "appstreamcli validates the AppStream metadata, with release $version (no home page configured: no screenshot)"
+fi
 man_text=$(MANWIDTH=200 man -l "$build/veltrino.1.gz" 2>&1)
 help_text=$("$build/veltrino" --help)
 for option in "--help" "--version"; do
