@@ -380,8 +380,9 @@ void TestCalendarFetchThread::first_pass()
     CalendarFetchThread worker(settings_for(server, settings), quick_options());
     Receiver receiver(worker);
     worker.start();
-    // Generous: the first https attempt loads the TLS backend, which took 5.5 s under wine.
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.updates.size(), 1, 20000);
+    // Generous: the first https attempt loads the TLS backend and fails its handshake against a
+    // plain server, which took 5.5 to 21 s under wine.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.updates.size(), 1, 45000);
     worker.stop();
 
     const EventsByMonitor events = receiver.updates.first();
