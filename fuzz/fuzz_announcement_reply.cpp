@@ -23,13 +23,8 @@ QString settings_path;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     silence_diagnostics();
-    // Each save syncs to the disk; on a RAM file system that costs nothing.
-    const QString shm = QStringLiteral("/dev/shm");
-    const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
-    settings_folder = QStringLiteral("%1/veltrino-fuzz-%2").arg(base).arg(QCoreApplication::applicationPid());
-    QDir().mkpath(settings_folder);
+    settings_folder = make_settings_folder();
     settings_path = settings_folder + QStringLiteral("/clock_settings.json");
-    std::atexit([] { QDir(settings_folder).removeRecursively(); });
     return 0;
 }
 

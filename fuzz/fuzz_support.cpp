@@ -1,5 +1,9 @@
 #include "fuzz_support.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,4 +22,15 @@ void fail_check(const char* what)
 {
     std::fprintf(stderr, "check failed: %s\n", what);
     std::abort();
+}
+
+QString make_settings_folder()
+{
+    static QString folder;
+    const QString shm = QStringLiteral("/dev/shm");
+    const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    folder = QStringLiteral("%1/veltrino-fuzz-%2").arg(base).arg(QCoreApplication::applicationPid());
+    QDir().mkpath(folder);
+    std::atexit([] { QDir(folder).removeRecursively(); });
+    return folder;
 }

@@ -1,7 +1,7 @@
 #ifdef VELTRINO_HAVE_XCB
 
 #include "overlay/x11_dock_space.h"
-#include "overlay/xcb_reply.h"
+#include "overlay/xcb_requests.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,7 +32,7 @@ xcb_connection_t* x11_connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-std::array<xcb_atom_t, ATOM_COUNT> intern_atoms(xcb_connection_t* connection)
+std::array<xcb_atom_t, ATOM_COUNT> wanted_atoms(xcb_connection_t* connection)
 {
     static constexpr std::array<const char*, ATOM_COUNT> names{"_NET_CLIENT_LIST",
                                                                "_NET_WORKAREA",
@@ -41,15 +41,7 @@ std::array<xcb_atom_t, ATOM_COUNT> intern_atoms(xcb_connection_t* connection)
                                                                "_NET_CURRENT_DESKTOP",
                                                                "_NET_WM_WINDOW_TYPE",
                                                                "_NET_WM_WINDOW_TYPE_DOCK"};
-    std::array<xcb_intern_atom_cookie_t, ATOM_COUNT> cookies{};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    std::array<xcb_atom_t, ATOM_COUNT> atoms{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    return atoms;
+    return intern_atoms(connection, names);
 }
 
 xcb_get_property_cookie_t ask(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
@@ -109,7 +101,7 @@ std::optional<DockSpace> read_dock_space()
     if (!connection)
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const std::array<xcb_atom_t, ATOM_COUNT> atoms = intern_atoms(connection);
+    const std::array<xcb_atom_t, ATOM_COUNT> atoms = wanted_atoms(connection);
 
     const xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(connection, root);
     const auto list_cookie = ask(connection, root, atoms[NET_CLIENT_LIST], XCB_ATOM_WINDOW);
@@ -176,7 +168,7 @@ DockSpaceWatch::DockSpaceWatch(std::function<void()> changed)
     xcb_connection_t* connection = x11_connection();
     if (!connection)
         return;
-    const std::array<xcb_atom_t, ATOM_COUNT> atoms = intern_atoms(connection);
+    const std::array<xcb_atom_t, ATOM_COUNT> atoms = wanted_atoms(connection);
     watched_atoms = {atoms[NET_CLIENT_LIST], atoms[NET_WORKAREA], atoms[NET_WM_STRUT_PARTIAL], atoms[NET_WM_STRUT]};
     QCoreApplication::instance()->installNativeEventFilter(this);
 }

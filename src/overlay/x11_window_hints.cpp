@@ -1,7 +1,7 @@
 #ifdef VELTRINO_HAVE_XCB
 
 #include "overlay/x11_window_hints.h"
-#include "overlay/xcb_reply.h"
+#include "overlay/xcb_requests.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -30,22 +30,14 @@ enum Atom
     ATOM_COUNT
 };
 
-std::array<xcb_atom_t, ATOM_COUNT> intern_atoms(xcb_connection_t* connection)
+std::array<xcb_atom_t, ATOM_COUNT> wanted_atoms(xcb_connection_t* connection)
 {
     static constexpr std::array<const char*, ATOM_COUNT> names{"_NET_WM_STATE",
                                                                "_NET_WM_STATE_SKIP_TASKBAR",
                                                                "_NET_WM_STATE_SKIP_PAGER",
                                                                "_NET_WM_STATE_STICKY",
                                                                "_NET_WM_DESKTOP"};
-    std::array<xcb_intern_atom_cookie_t, ATOM_COUNT> cookies{};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    std::array<xcb_atom_t, ATOM_COUNT> atoms{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    return atoms;
+    return intern_atoms(connection, names);
 }
 
 // The window's states before the window manager has seen it; Qt merges its own into them when it
@@ -104,7 +96,7 @@ void set_desktop_wide_hints(QWindow* window)
         return;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const std::array<xcb_atom_t, ATOM_COUNT> atoms = intern_atoms(connection);
+    const std::array<xcb_atom_t, ATOM_COUNT> atoms = wanted_atoms(connection);
     const std::vector<xcb_atom_t> wanted{
         atoms[NET_WM_STATE_SKIP_TASKBAR], atoms[NET_WM_STATE_SKIP_PAGER], atoms[NET_WM_STATE_STICKY]};
 
