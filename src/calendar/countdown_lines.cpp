@@ -4,7 +4,10 @@
 #include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <set>
 #include <stdexcept>
@@ -71,20 +74,26 @@ std::vector<SortedAlert> sorted_alerts(const MonitorSettings& screen_settings)
     return alerts;
 }
 
-QString two_digits(long long n)
-{
-    return QString::number(n).rightJustified(2, QLatin1Char('0'));
-}
-
+// Hours, minutes and seconds, each at least two digits; hours are not bounded.
 QString time_left_text(long long seconds)
 {
-    return two_digits(seconds / 3600) + QLatin1Char(':') + two_digits(seconds % 3600 / 60) + QLatin1Char(':')
-           + two_digits(seconds % 60);
+    char buffer[32];
+    char* end = buffer;
+    const long long hours = seconds / 3600;
+    if (hours < 10)
+        *end++ = '0';
+    end = std::to_chars(end, buffer + sizeof buffer, hours).ptr;
+    for (const long long part : {seconds % 3600 / 60, seconds % 60}) {
+        *end++ = ':';
+        *end++ = static_cast<char>('0' + part / 10);
+        *end++ = static_cast<char>('0' + part % 10);
+    }
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
-QString weight_declaration(bool bold)
+QLatin1String weight_declaration(bool bold)
 {
-    return bold ? QStringLiteral("font-weight: bold;") : QStringLiteral("font-weight: normal;");
+    return bold ? QLatin1String("font-weight: bold;") : QLatin1String("font-weight: normal;");
 }
 
 QString build_lines(const MonitorSettings& screen_settings,
@@ -117,6 +126,8 @@ QString build_lines(const MonitorSettings& screen_settings,
 
     const Instant instant = split(now);
     QString html;
+    // Built once a second: each line is appended in one piece, without a temporary per part.
+    html.reserve(chosen.size() * 160);
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const CalendarEvent& event = chosen[i];
         const QString title = escape_html(event.title);
@@ -150,10 +161,10 @@ QString build_lines(const MonitorSettings& screen_settings,
             text.replace(QLatin1String("{schedule}"), title)
                 .replace(QLatin1String("{countdown}"), time_left_text(left));
         }
-        html += QLatin1String("<div style='color: ") + color + QLatin1String("; font-size: ") + size_text
-                + QLatin1String("px; ") + weight_declaration(bold) + QLatin1Char(' ')
-                + (i == 0 ? QString() : QStringLiteral("margin-top: 6px;")) + QLatin1String(" line-height: 1.2;'>")
-                + text + QLatin1String("</div>");
+        html += QLatin1String("<div style='color: ") % color % QLatin1String("; font-size: ") % size_text
+                % QLatin1String("px; ") % weight_declaration(bold) % QLatin1Char(' ')
+                % (i == 0 ? QLatin1String() : QLatin1String("margin-top: 6px;")) % QLatin1String(" line-height: 1.2;'>")
+                % text % QLatin1String("</div>");
     }
     return html;
 }

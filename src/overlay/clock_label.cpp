@@ -292,24 +292,26 @@ bool ClockLabel::show_digits(const QString& html)
     std::optional<DocumentRuns::Plan> plan = runs.plan(html);
     if (!plan || plan->edits.isEmpty() || !digits.paintable(document))
         return false;
-    QList<QRectF> places;
-    QList<QRectF> edited_rows; // of the edits, in document coordinates
+    QList<QRectF> inks; // where the digits that change may leave ink, in document coordinates
     for (const DocumentRuns::Edit& edit : std::as_const(plan->edits)) {
         if (edit.removed != edit.added.size() || !digits.can_show(document, edit.position, edit.added))
             return false;
-        // The layout stays as it is while digits are substituted, and so do their places.
+        // Only in left-to-right text does a digit keep its place; the layout stays as it is
+        // while digits are substituted, and so does the answer.
         const qint64 key = (qint64(edit.position) << 32) | edit.removed;
         auto place = digit_places.constFind(key);
         if (place == digit_places.constEnd())
             place = digit_places.insert(key, place_of(document, edit.position, edit.removed));
         if (!*place)
             return false;
-        places.append(**place);
-        const QTextBlock block = document.findBlock(edit.position);
-        const QTextLine line = block.layout()->lineForTextPosition(edit.position - block.position());
-        const QRectF row = line.rect().translated(block.layout()->position());
-        if (!edited_rows.contains(row))
-            edited_rows.append(row);
+        for (int i = 0; i < edit.removed; ++i) {
+            if (digits.at(document, edit.position + i) == edit.added[i])
+                continue;
+            const std::optional<QRectF> ink = digits.ink_reach(document, edit.position + i);
+            if (!ink)
+                return false;
+            inks.append(*ink);
+        }
     }
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(html);
@@ -318,8 +320,11 @@ bool ClockLabel::show_digits(const QString& html)
         digits.show(document, edit.position, edit.added);
     runs.adopt(std::move(*plan));
     document_text = text();
-    edited_places = places;
-    update_rows(edited_rows);
+    // Only the changed digits' pixels differ from the last frame: a row's width of background
+    // and glyphs, blended and sent to the window system, was most of a tick's cost.
+    const QPointF origin = text_place().topLeft();
+    for (const QRectF& ink : std::as_const(inks))
+        update(ink.translated(origin).toAlignedRect());
     return true;
 }
 

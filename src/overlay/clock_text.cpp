@@ -5,6 +5,8 @@
 #include "settings/setting_keys.h"
 #include "settings/value_readers.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -261,11 +263,11 @@ QString clock_text_of(const ClockEntry& clock,
     if (!read_setting(clock, keys::SHOW_DATE)) {
         out += time_text;
     } else if (format.swap_date_time) {
-        out += time_text + joint;
+        out += time_text % joint;
         append_date(out, t, format);
     } else {
         append_date(out, t, format);
-        out += joint + time_text;
+        out += joint % time_text;
     }
     return out;
 }
@@ -320,7 +322,7 @@ QString compose(const MonitorSettings& settings,
         const QString joiner
             = sep_text.isEmpty() ? QStringLiteral("<br>") : QStringLiteral("<br>") + sep_text + QStringLiteral("<br>");
         for (std::size_t i = 1; i < clocks->size(); ++i)
-            clock_text += joiner + clock_text_of((*clocks)[i], format, now_seconds, local_offset, zones);
+            clock_text += joiner % clock_text_of((*clocks)[i], format, now_seconds, local_offset, zones);
     }
 
     // A colour or size that cannot be read gives the default one.
@@ -332,11 +334,12 @@ QString compose(const MonitorSettings& settings,
 
     QString clock_html;
     clock_html.reserve(clock_text.size() + 128);
-    clock_html += QLatin1String("<div style='color:rgba(") + QString::number(rgb.red) + QLatin1String(", ")
-                  + QString::number(rgb.green) + QLatin1String(", ") + QString::number(rgb.blue) + QLatin1String(", ")
-                  + alpha_text(text_alpha(is_hovering, app_settings)) + QLatin1String("); font-size:")
-                  + QString::number(font_size) + QLatin1String("px; font-weight: ") + weight
-                  + QLatin1String("; line-height: 1.2;'>") + clock_text + QLatin1String("</div>");
+    // Composed every second: QStringBuilder writes each text in one piece, without temporaries.
+    clock_html += QLatin1String("<div style='color:rgba(") % QString::number(rgb.red) % QLatin1String(", ")
+                  % QString::number(rgb.green) % QLatin1String(", ") % QString::number(rgb.blue) % QLatin1String(", ")
+                  % alpha_text(text_alpha(is_hovering, app_settings)) % QLatin1String("); font-size:")
+                  % QString::number(font_size) % QLatin1String("px; font-weight: ") % weight
+                  % QLatin1String("; line-height: 1.2;'>") % clock_text % QLatin1String("</div>");
 
     QString countdown;
     if (read_setting(settings, keys::ENABLE_COUNTDOWN) && !display_events.isEmpty())
@@ -344,11 +347,10 @@ QString compose(const MonitorSettings& settings,
     if (countdown.isEmpty())
         return clock_html;
 
-    if (stored_choice(settings, keys::COUNTDOWN_POSITION) == "top")
-        return QLatin1String("<div>") + countdown + QLatin1String("</div><div style='margin-top: 6px;'>") + clock_html
-               + QLatin1String("</div>");
-    return QLatin1String("<div>") + clock_html + QLatin1String("</div><div style='margin-top: 6px;'>") + countdown
-           + QLatin1String("</div>");
+    const bool on_top = stored_choice(settings, keys::COUNTDOWN_POSITION) == "top";
+    return QLatin1String("<div>") % (on_top ? countdown : clock_html)
+           % QLatin1String("</div><div style='margin-top: 6px;'>") % (on_top ? clock_html : countdown)
+           % QLatin1String("</div>");
 }
 
 } // namespace

@@ -52,10 +52,16 @@ std::pair<qsizetype, qsizetype> common_ends(QStringView a, QStringView b)
     return {head, tail};
 }
 
+bool is_digit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 } // namespace
 
 void DocumentRuns::clear()
 {
+    source.clear();
     runs = {};
     positions.clear();
     mapped = false;
@@ -83,20 +89,75 @@ bool DocumentRuns::map(const QTextDocument& document, const QString& html)
     }
     if (!only_markup_characters(QStringView(held).sliced(at)))
         return false;
+    source = html;
     runs = std::move(*split);
     positions = std::move(found);
     mapped = true;
     return true;
 }
 
+std::optional<DocumentRuns::Plan> DocumentRuns::digits_plan(const QString& html) const
+{
+    if (html.size() != source.size())
+        return std::nullopt;
+    Plan plan{runs, positions, {}, html};
+    qsizetype run = -1;
+    int first = 0; // of the changed digits of `run`, in its text
+    int last = 0;
+    const auto end_edit = [&] {
+        if (run < 0)
+            return;
+        const int at = positions[run] + first;
+        plan.edits.append({run, at, last - first + 1, plan.runs.text[run].sliced(first, last - first + 1), at});
+    };
+    const QChar* was = source.constData();
+    const QChar* now = html.constData();
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        if (was[i] == now[i])
+            continue;
+        if (!is_digit(was[i]) || !is_digit(now[i]))
+            return std::nullopt;
+        qsizetype in = std::max(run, qsizetype(0));
+        while (in < runs.text.size() && runs.spelt_to[in] <= i)
+            ++in;
+        if (in == runs.text.size() || i < runs.spelt_from[in])
+            return std::nullopt; // in the markup
+        // Where the digit is in its text: counted from the text's start when no entity comes
+        // before it, from its end when none comes after it (nor holds it).
+        const QStringView spelt
+            = QStringView(source).sliced(runs.spelt_from[in], runs.spelt_to[in] - runs.spelt_from[in]);
+        const qsizetype from_start = i - runs.spelt_from[in];
+        const qsizetype to_end = runs.spelt_to[in] - i;
+        const QString& text = runs.text[in];
+        int at = 0;
+        if (!spelt.first(from_start + 1).contains(u'&'))
+            at = int(from_start);
+        else if (!spelt.last(to_end).contains(u'&') && !spelt.last(to_end).contains(u';'))
+            at = int(text.size() - to_end);
+        else
+            return std::nullopt;
+        if (in != run) {
+            end_edit();
+            run = in;
+            first = at;
+        }
+        last = at;
+        plan.runs.text[in][at] = now[i];
+    }
+    end_edit();
+    return plan;
+}
+
 std::optional<DocumentRuns::Plan> DocumentRuns::plan(const QString& html) const
 {
     if (!mapped)
         return std::nullopt;
+    if (std::optional<Plan> digits = digits_plan(html))
+        return digits;
     std::optional<HtmlRuns> next = split_html_runs(html);
     if (!next || next->markup != runs.markup)
         return std::nullopt;
-    Plan plan{std::move(*next), positions, {}};
+    Plan plan{std::move(*next), positions, {}, html};
     int shift = 0;
     for (qsizetype i = 0; i < runs.text.size(); ++i) {
         plan.positions[i] += shift;
@@ -133,6 +194,7 @@ void DocumentRuns::apply(QTextDocument& document, Plan plan)
 
 void DocumentRuns::adopt(Plan plan)
 {
+    source = std::move(plan.html);
     runs = std::move(plan.runs);
     positions = std::move(plan.positions);
 }

@@ -34,6 +34,7 @@ public:
         HtmlRuns runs;
         QList<int> positions;
         QList<Edit> edits;
+        QString html; // that the plan shows
     };
 
     // The edits that turn `document` (mapped from the last html) into what filling it from
@@ -50,7 +51,12 @@ public:
 
 private:
     void clear();
+    // The plan for an html spelt as the mapped one but for digits of its texts, found without
+    // reading the markup again: a new second. None for any other change, or for a digit whose
+    // place in its text an entity beside it leaves in doubt.
+    std::optional<Plan> digits_plan(const QString& html) const;
 
+    QString source; // the html the runs are mapped for
     HtmlRuns runs;
     QList<int> positions; // in the document, of each text's first character
     bool mapped = false;

@@ -107,20 +107,25 @@ std::optional<HtmlRuns> split_html_runs(const QString& html)
     HtmlRuns runs;
     QString markup;
     QString text;
-    auto end_text = [&]() {
+    qsizetype text_from = 0;
+    auto end_text = [&](qsizetype at) {
         if (text.isEmpty())
             return true;
         if (!keeps_spaces(text))
             return false;
         runs.markup.append(std::exchange(markup, QString()));
         runs.text.append(std::exchange(text, QString()));
+        runs.spelt_from.append(text_from);
+        runs.spelt_to.append(at);
         return true;
     };
     qsizetype i = 0;
     while (i < html.size()) {
         const QChar c = html[i];
+        if (text.isEmpty())
+            text_from = i;
         if (c == u'<') {
-            if (!end_text())
+            if (!end_text(i))
                 return std::nullopt;
             const qsizetype after = skip_tag(html, i);
             if (after < 0)
@@ -141,7 +146,7 @@ std::optional<HtmlRuns> split_html_runs(const QString& html)
             ++i;
         }
     }
-    if (!end_text())
+    if (!end_text(html.size()))
         return std::nullopt;
     runs.markup.append(markup);
     return runs;

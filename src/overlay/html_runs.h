@@ -13,6 +13,9 @@ struct HtmlRuns
 {
     QStringList markup;
     QStringList text;
+    // Where each text is spelt in the html: [spelt_from[i], spelt_to[i]), entities as written.
+    QList<qsizetype> spelt_from;
+    QList<qsizetype> spelt_to;
 };
 
 // The split, or none when a text might not reach the document as decoded here: white space

@@ -59,6 +59,14 @@ QList<PlacedGlyph> placed_glyphs(const QTextLine& line)
     return placed;
 }
 
+// Where a glyph drawn at `origin` may leave ink: its box in the font's metrics, with room for
+// what rasterising may add past it (a subpixel offset, an LCD filter, another rasteriser's hinting).
+QRectF ink_box(const QRectF& glyph_box, QPointF origin, qreal line_height)
+{
+    const qreal margin = std::max(qreal(2), line_height / 8);
+    return glyph_box.translated(origin).adjusted(-margin, -margin, margin, margin);
+}
+
 } // namespace
 
 bool SubstitutedDigits::paintable(const QTextDocument& document)
@@ -115,7 +123,8 @@ SubstitutedDigits::span_at(const QTextDocument& document, int position, int leng
     return Span{range->format.font().resolve(document.defaultFont()),
                 runs.first().rawFont(),
                 block.position(),
-                block.position() + block.length() - 1};
+                block.position() + block.length() - 1,
+                {}};
 }
 
 bool SubstitutedDigits::can_show(const QTextDocument& document, int position, const QString& shown)
@@ -123,12 +132,12 @@ bool SubstitutedDigits::can_show(const QTextDocument& document, int position, co
     const int length = int(shown.size());
     // The layout stays as it is while digits are substituted, and so does what it says here.
     const qint64 key = (qint64(position) << 32) | length;
-    auto span = spans.constFind(key);
-    if (span == spans.constEnd())
+    auto span = spans.find(key);
+    if (span == spans.end())
         span = spans.insert(key, span_at(document, position, length));
     if (!*span)
         return false;
-    const Span& fits = **span;
+    Span& fits = **span;
     // Each character either stays or is a digit that becomes another, among neighbours (as
     // shown then) beside which any digit keeps its place.
     for (int i = 0; i < length; ++i) {
@@ -143,8 +152,14 @@ bool SubstitutedDigits::can_show(const QTextDocument& document, int position, co
         const QChar right = after >= fits.block_end ? QChar() : i + 1 < length ? shown[i + 1] : at(document, after);
         // Every pair of digits is in the probe: a digit beside the changing one is any digit.
         const auto neighbour = [](QChar c) { return is_digit(c) ? QChar(u'0') : c; };
-        const std::optional<QRawFont> digit_font = plain_digits(fits.font, neighbour(left), neighbour(right));
-        if (!digit_font || fits.raw_font != *digit_font)
+        const quint32 between = (quint32(neighbour(left).unicode()) << 16) | neighbour(right).unicode();
+        auto fit = fits.fits_between.constFind(between);
+        if (fit == fits.fits_between.constEnd()) {
+            // Asked every tick: the font's key alone costs more than the rest of the check.
+            const std::optional<QRawFont> digit_font = plain_digits(fits.font, neighbour(left), neighbour(right));
+            fit = fits.fits_between.insert(between, digit_font && fits.raw_font == *digit_font);
+        }
+        if (!*fit)
             return false;
     }
     return true;
@@ -158,6 +173,29 @@ void SubstitutedDigits::show(const QTextDocument& document, int position, const 
         if (at(document, position + i) != shown[i])
             digits.insert(position + i, shown[i]);
     }
+}
+
+std::optional<QRectF> SubstitutedDigits::ink_reach(const QTextDocument& document, int position)
+{
+    if (const auto it = inks.constFind(position); it != inks.constEnd())
+        return *it;
+    std::optional<QRectF> reach;
+    const QTextBlock block = document.findBlock(position);
+    if (block.isValid()) {
+        const QTextLayout* layout = block.layout();
+        const int at = position - block.position();
+        const QTextLine line = layout->lineForTextPosition(at);
+        const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns(at, 1) : QList<QGlyphRun>();
+        if (runs.size() == 1 && runs.first().positions().size() == 1) {
+            const QRawFont font = runs.first().rawFont();
+            QRectF digits_box;
+            for (const quint32 glyph : font.glyphIndexesForString(QStringLiteral("0123456789")))
+                digits_box |= font.boundingRect(glyph);
+            reach = ink_box(digits_box, layout->position() + runs.first().positions().first(), line.height());
+        }
+    }
+    inks.insert(position, reach);
+    return reach;
 }
 
 bool SubstitutedDigits::isEmpty() const
@@ -184,6 +222,7 @@ void SubstitutedDigits::clear()
 {
     digits.clear();
     spans.clear();
+    inks.clear();
     plain_document.reset();
     pieces.clear();
     pieces_places = 0;
@@ -276,9 +315,16 @@ void SubstitutedDigits::cut_pieces(const QTextDocument& document) const
                         const qreal slack = box.height();
                         const QRectF ink
                             = run.boundingRect().translated(layout->position()).adjusted(-slack, -slack, slack, slack);
-                        Piece piece{layout->position(), ink, slack, pen, run, place, {}};
+                        Piece piece{layout->position(), ink, pen, run, place, {}, {}};
                         if (place >= 0)
                             piece.digit_glyphs = run.rawFont().glyphIndexesForString(QStringLiteral("0123456789"));
+                        const QList<quint32> glyphs = run.glyphIndexes();
+                        const QList<QPointF> positions = run.positions();
+                        for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                            piece.inks.append(ink_box(run.rawFont().boundingRect(glyphs[g]),
+                                                      layout->position() + positions[g],
+                                                      box.height()));
+                        }
                         pieces.append(piece);
                     }
                 };
@@ -307,15 +353,12 @@ void SubstitutedDigits::draw_near(QPainter& painter, const Piece& piece, const Q
         painter.drawGlyphRun(piece.origin, piece.run);
         return;
     }
-    const qreal slack = piece.line_height;
     const QList<QPointF> positions = piece.run.positions();
     const QList<quint32> glyphs = piece.run.glyphIndexes();
     QList<QPointF> near_positions;
     QList<quint32> near_glyphs;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        const qreal x = piece.origin.x() + positions[i].x();
-        // A glyph's ink starts near its position and ends within about a line's height of it.
-        if (x + 2 * slack < clip.left() || x - slack > clip.right())
+        if (!piece.inks[i].intersects(clip))
             continue;
         near_positions.append(positions[i]);
         near_glyphs.append(glyphs[i]);

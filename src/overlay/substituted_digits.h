@@ -36,6 +36,10 @@ public:
     // whose digits keep their places beside the characters around them.
     bool can_show(const QTextDocument& document, int position, const QString& digits);
     void show(const QTextDocument& document, int position, const QString& digits);
+    // Where any digit shown at `position` may leave ink, in document coordinates: the ten
+    // digits' boxes at the place's glyph origin, with room for antialiasing and hinting. None
+    // when the place is not one glyph of a laid-out line.
+    std::optional<QRectF> ink_reach(const QTextDocument& document, int position);
 
     bool isEmpty() const;
     // Writes the substituted digits into the document, which then lays their blocks out, and
@@ -58,6 +62,8 @@ private:
         QRawFont raw_font; // that the layout draws the span with
         int block_start;
         int block_end; // the position of the block's end
+        // Neighbours (left << 16 | right) -> whether the span's digits keep their places beside them.
+        QHash<quint32, bool> fits_between;
     };
     static bool plain(const QTextDocument& document);
     static std::optional<Span> span_at(const QTextDocument& document, int position, int length);
@@ -70,20 +76,21 @@ private:
     {
         QPointF origin; // the layout's position
         QRectF reach; // in document coordinates: where the piece may leave ink
-        qreal line_height = 0;
         std::optional<QPen> pen; // none: the text colour
         QGlyphRun run;
         int place = -1; // the substituted digit's document position, or -1
         QList<quint32> digit_glyphs; // of '0' to '9' in the run's font, for a digit's run
+        QList<QRectF> inks; // where each glyph of the run may leave ink, in document coordinates
     };
     // Splits the laid-out lines into pieces, each substituted digit a piece of its own.
     void cut_pieces(const QTextDocument& document) const;
-    // Draws the glyphs of a piece whose ink, a line's height wider, may reach `clip`.
+    // Draws the glyphs of a piece whose ink may reach `clip`.
     static void draw_near(QPainter& painter, const Piece& piece, const QRectF& clip);
 
     QHash<int, QChar> digits; // document position -> digit shown there
     std::optional<bool> plain_document; // paintable(), once asked
     QHash<qint64, std::optional<Span>> spans; // position and length -> span_at(), once asked
+    QHash<int, std::optional<QRectF>> inks; // position -> ink_reach(), once asked
     mutable QList<Piece> pieces; // for pieces_places substituted places, at pieces_width
     mutable qsizetype pieces_places = 0;
     mutable qreal pieces_width = -2;

@@ -137,6 +137,10 @@ int alpha_from_percent(double percent)
 
 QString escape_html(const QString& text)
 {
+    // Most texts hold none of them, and are then shared rather than copied.
+    const auto markup = [](QChar c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
+    if (std::none_of(text.cbegin(), text.cend(), markup))
+        return text;
     QString out;
     out.reserve(text.size() + 16);
     for (const QChar c : text) {

@@ -281,6 +281,13 @@ void TestClockLabel::ticks_paint_like_a_fresh_label_data()
                                           at("14:04:01"),
                                           replaced(at("14:04:02"), "2024/05/08 (水)", "2024/05/09 (木)"),
                                           replaced(at("14:04:03"), "2024/05/08 (水)", "2024/05/09 (木)")};
+    // Italic digits lean past their advances into their neighbours' places.
+    const QString italic = replaced(CLOCK, "font-size:24px;", "font-size:48px; font-style: italic;");
+    QTest::newRow("italic") << QStringList{italic,
+                                           replaced(italic, "14:03:09", "14:03:10"),
+                                           replaced(italic, "14:03:09", "14:03:11"),
+                                           replaced(italic, "14:03:09", "14:04:17"),
+                                           replaced(italic, "14:03:09", "14:04:18")};
     const auto left = [](const QString& countdown, const QString& clock) {
         return replaced(replaced(WITH_COUNTDOWN, "00:10:00", countdown), "PM 02:03", clock);
     };

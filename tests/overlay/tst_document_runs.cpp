@@ -190,6 +190,23 @@ void TestDocumentRuns::update_matches_a_fresh_document_data()
         << QStringLiteral("<p>9<b>x</b></p>") << QStringLiteral("<p>91<b>x</b></p>") << true;
     QTest::newRow("a nbsp next to the change")
         << QStringLiteral("<p>x&nbsp;9</p>") << QStringLiteral("<p>x&nbsp;10</p>") << true;
+    // Digits that change where entities stand before them, after them, on both sides, or inside
+    // one: the digit's place in its text is counted past the entities.
+    QTest::newRow("a digit after an entity")
+        << QStringLiteral("<p>&lt;A&gt; 09</p>") << QStringLiteral("<p>&lt;A&gt; 10</p>") << true;
+    QTest::newRow("a digit before an entity")
+        << QStringLiteral("<p>09 &lt;A&gt;</p>") << QStringLiteral("<p>10 &lt;A&gt;</p>") << true;
+    QTest::newRow("a digit between entities")
+        << QStringLiteral("<p>x&nbsp;09&nbsp;y</p>") << QStringLiteral("<p>x&nbsp;18&nbsp;y</p>") << true;
+    QTest::newRow("a digit inside an entity")
+        << QStringLiteral("<p>&#49;9 x</p>") << QStringLiteral("<p>&#50;9 x</p>") << true;
+    QTest::newRow("digits of several texts")
+        << QStringLiteral("<p>1<b>2</b>3</p><p>4</p>") << QStringLiteral("<p>5<b>2</b>7</p><p>8</p>") << true;
+    QTest::newRow("a digit in the markup") << QStringLiteral("<p style='margin-top: 6px;'>9</p>")
+                                           << QStringLiteral("<p style='margin-top: 7px;'>9</p>") << false;
+    QTest::newRow("a digit in the markup and one in a text")
+        << QStringLiteral("<p style='margin-top: 6px;'>9</p>") << QStringLiteral("<p style='margin-top: 7px;'>8</p>")
+        << false;
     QTest::newRow("line break between texts")
         << QStringLiteral("<p>a<br>9</p><p>b</p>") << QStringLiteral("<p>a<br>10</p><p>c</p>") << true;
     QTest::newRow("an alert colour changes")
