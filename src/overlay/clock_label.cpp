@@ -345,7 +345,10 @@ void ClockLabel::paintEvent(QPaintEvent* event)
     }
     sync_document();
     QPainter painter(this);
-    drawFrame(&painter);
+    // A frameless label's frame draws nothing, but asking the style sheet's style for it costs
+    // as much as the digits a tick repaints.
+    if (frameShape() != QFrame::NoFrame)
+        drawFrame(&painter);
 
     painted_width = document_rect().width();
     if (document.textWidth() != painted_width)
@@ -354,19 +357,20 @@ void ClockLabel::paintEvent(QPaintEvent* event)
 
     QStyleOption option;
     option.initFrom(this);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = option.palette;
-    if (foregroundRole() != QPalette::Text && isEnabled())
-        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+    // As QLabel, the text takes the foreground role's colour.
+    const QPalette::ColorRole text_role
+        = foregroundRole() != QPalette::Text && isEnabled() ? foregroundRole() : QPalette::Text;
 
     painter.translate(place.topLeft());
     painter.setClipRect(place.translated(-place.x(), -place.y()));
     if (!digits.isEmpty()) {
-        digits.paint(painter,
-                     document,
-                     context.palette.color(QPalette::Text),
-                     event->region().translated(-place.topLeft().toPoint()));
+        digits.paint(
+            painter, document, option.palette.color(text_role), event->region().translated(-place.topLeft().toPoint()));
         return;
     }
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = option.palette;
+    if (text_role != QPalette::Text)
+        context.palette.setColor(QPalette::Text, option.palette.color(text_role));
     document.documentLayout()->draw(&painter, context);
 }

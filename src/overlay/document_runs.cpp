@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextFrame>
 
+#include <cstring>
+
 namespace {
 
 // What a document holds besides the texts: block and line breaks, images and rules.
@@ -55,6 +57,18 @@ std::pair<qsizetype, qsizetype> common_ends(QStringView a, QStringView b)
 bool is_digit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+// The first index at or after `from` where a and b differ, or `size`: a tick's texts differ in
+// a few digits among hundreds of characters, skipped a block at a time.
+qsizetype next_difference(const QChar* a, const QChar* b, qsizetype from, qsizetype size)
+{
+    constexpr qsizetype block = 16;
+    while (from + block <= size && std::memcmp(a + from, b + from, block * sizeof(QChar)) == 0)
+        from += block;
+    while (from < size && a[from] == b[from])
+        ++from;
+    return from;
 }
 
 } // namespace
@@ -112,9 +126,8 @@ std::optional<DocumentRuns::Plan> DocumentRuns::digits_plan(const QString& html)
     };
     const QChar* was = source.constData();
     const QChar* now = html.constData();
-    for (qsizetype i = 0; i < html.size(); ++i) {
-        if (was[i] == now[i])
-            continue;
+    for (qsizetype i = next_difference(was, now, 0, html.size()); i < html.size();
+         i = next_difference(was, now, i + 1, html.size())) {
         if (!is_digit(was[i]) || !is_digit(now[i]))
             return std::nullopt;
         qsizetype in = std::max(run, qsizetype(0));
