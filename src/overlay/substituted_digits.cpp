@@ -67,6 +67,15 @@ QRectF ink_box(const QRectF& glyph_box, QPointF origin, qreal line_height)
     return glyph_box.translated(origin).adjusted(-margin, -margin, margin, margin);
 }
 
+// Where any digit of `font` drawn at `origin` may leave ink.
+QRectF digits_ink(const QRawFont& font, QPointF origin, qreal line_height)
+{
+    QRectF box;
+    for (const quint32 glyph : font.glyphIndexesForString(QStringLiteral("0123456789")))
+        box |= font.boundingRect(glyph);
+    return ink_box(box, origin, line_height);
+}
+
 } // namespace
 
 bool SubstitutedDigits::paintable(const QTextDocument& document)
@@ -187,11 +196,8 @@ std::optional<QRectF> SubstitutedDigits::ink_reach(const QTextDocument& document
         const QTextLine line = layout->lineForTextPosition(at);
         const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns(at, 1) : QList<QGlyphRun>();
         if (runs.size() == 1 && runs.first().positions().size() == 1) {
-            const QRawFont font = runs.first().rawFont();
-            QRectF digits_box;
-            for (const quint32 glyph : font.glyphIndexesForString(QStringLiteral("0123456789")))
-                digits_box |= font.boundingRect(glyph);
-            reach = ink_box(digits_box, layout->position() + runs.first().positions().first(), line.height());
+            reach = digits_ink(
+                runs.first().rawFont(), layout->position() + runs.first().positions().first(), line.height());
         }
     }
     inks.insert(position, reach);
@@ -311,19 +317,20 @@ void SubstitutedDigits::cut_pieces(const QTextDocument& document) const
                 // Spans of the document's own characters whole, substituted digits one by one.
                 const auto add = [&](int start, int end, int place) {
                     for (const QGlyphRun& run : line.glyphRuns(start, end - start)) {
-                        // The ink's box, a line's height wider: a substituted digit's ink differs.
-                        const qreal slack = box.height();
-                        const QRectF ink
-                            = run.boundingRect().translated(layout->position()).adjusted(-slack, -slack, slack, slack);
-                        Piece piece{layout->position(), ink, pen, run, place, {}, {}};
-                        if (place >= 0)
-                            piece.digit_glyphs = run.rawFont().glyphIndexesForString(QStringLiteral("0123456789"));
+                        Piece piece{layout->position(), {}, pen, run, place, {}, {}};
+                        const QRawFont font = run.rawFont();
                         const QList<quint32> glyphs = run.glyphIndexes();
                         const QList<QPointF> positions = run.positions();
-                        for (qsizetype g = 0; g < glyphs.size(); ++g) {
-                            piece.inks.append(ink_box(run.rawFont().boundingRect(glyphs[g]),
-                                                      layout->position() + positions[g],
-                                                      box.height()));
+                        if (place >= 0) {
+                            // One glyph, whichever digit it shows.
+                            piece.digit_glyphs = font.glyphIndexesForString(QStringLiteral("0123456789"));
+                            piece.reach = digits_ink(font, layout->position() + positions.first(), box.height());
+                        } else {
+                            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                                piece.inks.append(ink_box(
+                                    font.boundingRect(glyphs[g]), layout->position() + positions[g], box.height()));
+                                piece.reach |= piece.inks.last();
+                            }
                         }
                         pieces.append(piece);
                     }

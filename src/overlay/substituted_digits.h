@@ -75,12 +75,12 @@ private:
     struct Piece
     {
         QPointF origin; // the layout's position
-        QRectF reach; // in document coordinates: where the piece may leave ink
+        QRectF reach; // in document coordinates: where the piece may leave ink, whatever digit it shows
         std::optional<QPen> pen; // none: the text colour
         QGlyphRun run;
         int place = -1; // the substituted digit's document position, or -1
         QList<quint32> digit_glyphs; // of '0' to '9' in the run's font, for a digit's run
-        QList<QRectF> inks; // where each glyph of the run may leave ink, in document coordinates
+        QList<QRectF> inks; // where each glyph may leave ink, in document coordinates; not for a digit's run
     };
     // Splits the laid-out lines into pieces, each substituted digit a piece of its own.
     void cut_pieces(const QTextDocument& document) const;
