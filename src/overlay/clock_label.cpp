@@ -156,7 +156,7 @@ QSize ClockLabel::sizeHint() const
     int vextra = hextra;
     int extra_indent = indent();
     if (extra_indent < 0 && frameWidth() != 0)
-        extra_indent = fontMetrics().horizontalAdvance(u'x') - margin() * 2;
+        extra_indent = x_width() - margin() * 2;
     if (extra_indent > 0) {
         const Qt::Alignment align = visual_alignment();
         if (align & (Qt::AlignLeft | Qt::AlignRight))
@@ -181,12 +181,22 @@ int ClockLabel::heightForWidth(int width) const
     return shows_rich_text() ? sizeHint().height() : QLabel::heightForWidth(width);
 }
 
+int ClockLabel::x_width() const
+{
+    // Asked several times a tick; the font's metrics are looked up only when the font changes.
+    if (!x_width_font || !(*x_width_font == font())) {
+        x_width_font = font();
+        x_width_of_font = fontMetrics().horizontalAdvance(u'x');
+    }
+    return x_width_of_font;
+}
+
 QRect ClockLabel::document_rect() const
 {
     QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     int shift = indent();
     if (shift < 0 && frameWidth() != 0)
-        shift = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+        shift = x_width() / 2 - margin();
     if (shift > 0) {
         const Qt::Alignment align = visual_alignment();
         if (align & Qt::AlignLeft)

@@ -61,6 +61,8 @@ private:
     void sync_document() const;
     void measure() const; // lays the document out at the width it is painted at, and sizes it
     Qt::Alignment visual_alignment() const;
+    // The width of an 'x', which QLabel's automatic indent is made of.
+    int x_width() const;
     QRect document_rect() const;
     QRect text_place() const; // where the laid-out document is painted
     QList<TextRow> rows() const;
@@ -85,4 +87,6 @@ private:
     mutable std::optional<QList<QRectF>> edited_places;
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
     qreal painted_width = -1; // the width the document was last painted at
+    mutable std::optional<QFont> x_width_font; // that x_width_of_font was measured in
+    mutable int x_width_of_font = 0;
 };

@@ -70,6 +70,10 @@ void ClockWindow::init_ui()
     layout->setContentsMargins(0, 0, 0, 0);
     label = new ClockLabel(this);
     label->setTextFormat(Qt::RichText);
+    // Its style sheet's background is transparent: there is nothing to draw under the text but
+    // the window's own background, and asking the style sheet's style for it every tick costs
+    // about as much as drawing a digit.
+    label->setAttribute(Qt::WA_NoSystemBackground);
     layout->addWidget(label);
     apply_style();
 }
