@@ -386,12 +386,21 @@ void SubstitutedDigits::paint(QPainter& painter,
     // Cut anew when a place is substituted for the first time or the text is laid out anew.
     if (pieces_width != document.textWidth() || pieces_places != digits.size())
         cut_pieces(document);
+    // A tick repaints a few digits, and most pieces lie outside even the area's bounding box.
+    const QRectF bounds = clip.boundingRect();
+    QList<QRectF> rects;
+    for (const QRect& rect : clip)
+        rects.append(rect);
     for (const Piece& piece : std::as_const(pieces)) {
+        if (!piece.reach.intersects(bounds))
+            continue;
         // The part of the repainted area in this piece's reach: repainted digits of other lines
         // widen the area's bounding box but not that part.
         QRectF near;
-        for (const QRect& rect : clip)
-            near |= piece.reach.intersected(rect);
+        for (const QRectF& rect : std::as_const(rects)) {
+            if (piece.reach.intersects(rect))
+                near |= piece.reach.intersected(rect);
+        }
         if (near.isEmpty())
             continue;
         painter.setPen(piece.pen ? *piece.pen : QPen(text_color));
