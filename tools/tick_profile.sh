@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Instructions the running program spends per idle second, counted by callgrind under a private
 # Xvfb: start-up is left out (instrumentation starts after a warm-up), then SECONDS of idle time
-# are collected. Prints the whole process's instruction count per second, and per call of the
-# window's tick (ClockWindow::update_time) with its inclusive cost.
+# are collected. Prints the instruction count per second of the whole process and of its main
+# thread alone (the fetch worker and the network thread are counted apart), and the main
+# thread's inclusive cost of the tick (ClockWindow::update_time) and of painting. A warm-up past
+# the first minute leaves out the one-time costs of digits seen for the first time.
 #
 #   tools/tick_profile.sh PROGRAM [SETTINGS_JSON] [SECONDS] [WARMUP]
 #
@@ -25,7 +27,7 @@ read -r -t 15 display <&"$fd"
 trap 'kill "$run" "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 
 env DISPLAY=":$display" QT_QPA_PLATFORM=xcb APPDATA="$out/appdata" TMPDIR="$out/tmp" HOME="$out/home" \
-    valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/callgrind.out" \
+    valgrind --tool=callgrind --separate-threads=yes --instr-atstart=no --callgrind-out-file="$out/callgrind.out" \
     "$prog" >"$out/program.log" 2>&1 &
 run=$!
 sleep "$warmup"
@@ -39,10 +41,16 @@ kill "$run"
 wait "$run" 2>/dev/null || true
 
 set +o pipefail # the readers below stop early
-dump=$(ls "$out"/callgrind.out.* | head -1)
-total=$(callgrind_annotate "$dump" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}')
+totals() { # callgrind dump
+    callgrind_annotate "$1" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1 + 0; exit}'
+}
+total=0
+for thread_dump in "$out"/callgrind.out.*-[0-9]*; do
+    total=$((total + $(totals "$thread_dump")))
+done
+dump=$(ls "$out"/callgrind.out.*-01 | head -1) # the main thread
 echo "folder: $out"
-echo "instructions/s: $((total / seconds))"
+echo "instructions/s: $((total / seconds)) (main thread $(($(totals "$dump") / seconds)))"
 callgrind_annotate --inclusive=yes --threshold=100 "$dump" 2>/dev/null \
     | grep -E "ClockWindow::update_time\(\)|ClockWindow::paintEvent|QLabel::paintEvent|QTextDocumentLayout::doLayout|QLabel::sizeHint|QLabel::minimumSizeHint|QWidget::adjustSize|update_all_clocks|QThreadPool" \
     | head -20

@@ -5,10 +5,14 @@
 // On a tick (ClockManager's one timer, just past each second: tick_schedule.h) every
 // ClockWindow::update_time composes its rich text (clock_text.h). The same text as before stops
 // there. Otherwise ClockLabel::show_text takes it:
-//  - html_runs.h splits the text at its tags; document_runs.h compares it with the text the
-//    label's document was filled from and, when only texts between tags differ (a new second),
-//    edits those characters in place, so the document lays out only the blocks it touched.
-//    Other text refills the document from the whole markup.
+//  - document_runs.h compares it with the text the label's document was filled from. When only
+//    digits between tags differ (a new second), it finds them character by character; otherwise
+//    html_runs.h splits the text at its tags to find the texts that differ.
+//  - Digits of a font whose digits keep their places (substituted_digits.h) are not written into
+//    the document: the laid-out glyphs are painted with the new digits' glyphs in their places,
+//    and only where the changed digits may leave ink is repainted. No layout, no shaping.
+//  - Other edits of texts between tags are made in place, so the document lays out only the
+//    blocks they touched. Other text refills the document from the whole markup.
 //  - text_damage.h compares the laid-out rows before and after, and narrows each changed row to
 //    the span of its edits; only those rectangles are asked to repaint. A row that appeared,
 //    went away or moved, or a new window size, repaints everything.
