@@ -309,10 +309,10 @@ bool ClockLabel::show_digits(const QString& html)
         // Only in left-to-right text does a digit keep its place; the layout stays as it is
         // while digits are substituted, and so does the answer.
         const qint64 key = (qint64(edit.position) << 32) | edit.removed;
-        auto place = digit_places.constFind(key);
-        if (place == digit_places.constEnd())
-            place = digit_places.insert(key, place_of(document, edit.position, edit.removed));
-        if (!*place)
+        auto in_place = digits_in_place.constFind(key);
+        if (in_place == digits_in_place.constEnd())
+            in_place = digits_in_place.insert(key, place_of(document, edit.position, edit.removed).has_value());
+        if (!*in_place)
             return false;
         for (int i = 0; i < edit.removed; ++i) {
             if (digits.at(document, edit.position + i) == edit.added[i])
@@ -344,7 +344,7 @@ void ClockLabel::write_digits() const
         digits.write_into(document);
     else
         digits.clear(); // what it learnt of the layout is about to be out of date
-    digit_places.clear();
+    digits_in_place.clear();
 }
 
 void ClockLabel::paintEvent(QPaintEvent* event)

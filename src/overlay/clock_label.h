@@ -86,7 +86,7 @@ private:
     mutable bool document_filled = false;
     mutable DocumentRuns runs; // where the text's pieces lie in the document
     mutable SubstitutedDigits digits; // shown in place of the document's own, when any
-    mutable QHash<qint64, std::optional<QRectF>> digit_places; // of digits' spans, by position and length
+    mutable QHash<qint64, bool> digits_in_place; // digits' spans, by position and length: on one line, left to right
     // Where the last change's edits lie, when it was made by edits that moved no other text.
     mutable std::optional<QList<QRectF>> edited_places;
     mutable QSizeF natural_size; // the text's own size, as QLabel measures it without a width
