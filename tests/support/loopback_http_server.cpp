@@ -201,6 +201,12 @@ void LoopbackHttpServer::answer(Connection* connection, const Request& request, 
             reply.body = "not found";
         }
     }
+    if (!reply.authorization.isEmpty() && request.headers.value("authorization") != reply.authorization) {
+        reply = Reply{};
+        reply.status = 401;
+        reply.headers = {{"WWW-Authenticate", "Basic realm=\"feed\""}};
+        reply.body = "who are you";
+    }
     if (reply.hang)
         return;
     QTcpSocket* socket = connection->socket;

@@ -36,6 +36,9 @@ public:
         // trickled when trickle_ms is set); the connection closes after it. For replies that
         // break the protocol.
         QByteArray raw;
+        // When set, a request without exactly this Authorization field is answered 401 with a
+        // Basic challenge.
+        QByteArray authorization;
     };
 
     struct Request
