@@ -121,8 +121,7 @@ void CalendarFetchThread::run()
     }
 }
 
-QList<CalendarEvent>
-CalendarFetchThread::fetch_events(const QString& display, const QString& url, QString& error)
+QList<CalendarEvent> CalendarFetchThread::fetch_events(const QString& display, const QString& url, QString& error)
 {
     try {
         HttpRequest request;

@@ -76,8 +76,8 @@ struct Message
 
 QByteArray request_bytes(const Message& message)
 {
-    QByteArray bytes = message.method + ' ' + request_target(message.url) + " HTTP/1.1\r\nHost: "
-                       + host_field(message.url) + "\r\n";
+    QByteArray bytes
+        = message.method + ' ' + request_target(message.url) + " HTTP/1.1\r\nHost: " + host_field(message.url) + "\r\n";
     bool user_agent = false;
     for (const auto& [name, value] : message.headers) {
         user_agent = user_agent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;

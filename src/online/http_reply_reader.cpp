@@ -39,7 +39,8 @@ bool is_token_char(char c)
 
 bool is_token(QByteArrayView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c != '\0' && is_token_char(c); });
+    return !text.isEmpty()
+           && std::all_of(text.begin(), text.end(), [](char c) { return c != '\0' && is_token_char(c); });
 }
 
 // "HTTP/1.x 200" with an optional reason; the status is 100 to 599.
@@ -135,15 +136,12 @@ qsizetype HttpReplyReader::direct_room() const
     if (state_ != State::Body)
         return 0;
     switch (framing_) {
-    case Framing::Length:
-        return static_cast<qsizetype>(remaining_);
-    case Framing::Chunked:
-        return chunk_part_ == ChunkPart::Data ? static_cast<qsizetype>(remaining_) : 0;
+    case Framing::Length: return static_cast<qsizetype>(remaining_);
+    case Framing::Chunked: return chunk_part_ == ChunkPart::Data ? static_cast<qsizetype>(remaining_) : 0;
     case Framing::UntilClose:
         // One byte more than the limit allows, so that a body past it is seen.
         return static_cast<qsizetype>(max_body_bytes_ - body_.size() + 1);
-    case Framing::None:
-        break;
+    case Framing::None: break;
     }
     return 0;
 }
@@ -338,7 +336,9 @@ void HttpReplyReader::start_body()
         return;
     }
     if (length > max_body_bytes_) {
-        fail(QStringLiteral("Reply of %1 bytes larger than the size limit of %2").arg(length).arg(size_text(max_body_bytes_)));
+        fail(QStringLiteral("Reply of %1 bytes larger than the size limit of %2")
+                 .arg(length)
+                 .arg(size_text(max_body_bytes_)));
         return;
     }
     // One block of the announced size: growing in steps would copy the body each time.

@@ -19,8 +19,8 @@ class HttpReplyReader
 public:
     enum class State
     {
-        Header,   // status line and fields, or an interim 1xx reply
-        Body,     // the final reply's header is whole
+        Header, // status line and fields, or an interim 1xx reply
+        Body, // the final reply's header is whole
         Complete, // the whole reply has been read; later bytes are ignored
         Failed,
     };

@@ -166,14 +166,22 @@ void TestHttpClient::redirect_targets_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("http to https") << "http://a.test/x" << "https://b.test/y" << QString();
-    QTest::newRow("https to https") << "https://a.test/x" << "https://a.test/y" << QString();
-    QTest::newRow("https to http") << "https://a.test/x" << "http://a.test/y" << "Redirect from https to http refused";
-    QTest::newRow("to a file") << "http://a.test/x" << "file:///etc/passwd"
+    QTest::newRow("http to https") << "http://a.test/x"
+                                   << "https://b.test/y" << QString();
+    QTest::newRow("https to https") << "https://a.test/x"
+                                    << "https://a.test/y" << QString();
+    QTest::newRow("https to http") << "https://a.test/x"
+                                   << "http://a.test/y"
+                                   << "Redirect from https to http refused";
+    QTest::newRow("to a file") << "http://a.test/x"
+                               << "file:///etc/passwd"
                                << "Redirected to unsupported URL scheme \"file\"";
-    QTest::newRow("to data") << "https://a.test/x" << "data:text/plain,hi"
+    QTest::newRow("to data") << "https://a.test/x"
+                             << "data:text/plain,hi"
                              << "Redirected to unsupported URL scheme \"data\"";
-    QTest::newRow("to no host") << "http://a.test/x" << "http:///y" << "Redirect refused: URL has no host";
+    QTest::newRow("to no host") << "http://a.test/x"
+                                << "http:///y"
+                                << "Redirect refused: URL has no host";
 }
 
 void TestHttpClient::redirect_targets()
@@ -418,31 +426,31 @@ void TestHttpClient::transport_faults_data()
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     const QString closed = "Connection closed";
     const QString bad_size = "Malformed chunk size line";
-    QTest::newRow("chunked") << chunked + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n" << 0 << QString()
-                             << QByteArray("hello world");
-    QTest::newRow("chunked with trailers") << chunked + "5\r\nhello\r\n0\r\nX-Checksum: 1\r\nX-More: 2\r\n\r\n" << 0
-                                           << QString() << QByteArray("hello");
-    QTest::newRow("chunk extension") << chunked + "5;name=value\r\nhello\r\n0\r\n\r\n" << 0 << QString()
-                                     << QByteArray("hello");
+    QTest::newRow("chunked") << chunked + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
+                             << 0 << QString() << QByteArray("hello world");
+    QTest::newRow("chunked with trailers") << chunked + "5\r\nhello\r\n0\r\nX-Checksum: 1\r\nX-More: 2\r\n\r\n"
+                                           << 0 << QString() << QByteArray("hello");
+    QTest::newRow("chunk extension") << chunked + "5;name=value\r\nhello\r\n0\r\n\r\n"
+                                     << 0 << QString() << QByteArray("hello");
     // Sent at once, the close arriving with the data, and trickled, the close after it.
     for (const int trickle_ms : {0, 1}) {
         const QByteArray how = trickle_ms ? ", trickled" : ", at once";
         QTest::addRow("close inside a chunk%s", how.constData())
             << chunked + "5\r\nhello\r\n10\r\n wor" << trickle_ms << closed << QByteArray();
-        QTest::addRow("close after a chunk%s", how.constData())
-            << chunked + "5\r\nhello\r\n" << trickle_ms << closed << QByteArray();
-        QTest::addRow("close before the last chunk%s", how.constData())
-            << chunked + "5\r\nhello\r\n6\r\n world\r\n" << trickle_ms << closed << QByteArray();
+        QTest::addRow("close after a chunk%s", how.constData()) << chunked + "5\r\nhello\r\n"
+                                                                << trickle_ms << closed << QByteArray();
+        QTest::addRow("close before the last chunk%s", how.constData()) << chunked + "5\r\nhello\r\n6\r\n world\r\n"
+                                                                        << trickle_ms << closed << QByteArray();
         QTest::addRow("length longer than the body%s", how.constData())
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\nhello") << trickle_ms
             << closed << QByteArray();
     }
     QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") << 0 << QString("Malformed status line")
                                     << QByteArray();
-    QTest::newRow("chunk size not hex") << chunked + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n" << 0 << bad_size
-                                        << QByteArray();
-    QTest::newRow("chunk size negative") << chunked + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n" << 0 << bad_size
-                                         << QByteArray();
+    QTest::newRow("chunk size not hex") << chunked + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n"
+                                        << 0 << bad_size << QByteArray();
+    QTest::newRow("chunk size negative") << chunked + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n"
+                                         << 0 << bad_size << QByteArray();
     QTest::newRow("chunk size past 64 bits") << chunked + "5\r\nhello\r\nfffffffffffffffffff\r\n world\r\n0\r\n\r\n"
                                              << 0 << bad_size << QByteArray();
     QTest::newRow("header block of 1 MiB")
@@ -452,8 +460,8 @@ void TestHttpClient::transport_faults_data()
         << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray("X-A: b\r\n").repeated(100)
                + "Transfer-Encoding: chunked\r\n\r\n" + "5\r\nhello\r\n0\r\n\r\n"
         << 0 << QString() << QByteArray("hello");
-    QTest::newRow("no header block, no body") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << QString()
-                                              << QByteArray();
+    QTest::newRow("no header block, no body")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << QString() << QByteArray();
     QTest::newRow("header block slower than the wait")
         << QByteArray("HTTP/1.1 200 OK\r\nX-Slow: abcdefghijklmnopqrstuvwxyz\r\nContent-Length: 0\r\n\r\n") << 20
         << QString("No complete reply header within 400 ms") << QByteArray();

@@ -18,8 +18,8 @@ HttpReplyReader read_reply(const QByteArray& raw, Feed feed, qint64 max_body, bo
 {
     HttpReplyReader reader(max_body);
     qsizetype at = 0;
-    while (at < raw.size() && (reader.state() == HttpReplyReader::State::Header
-                               || reader.state() == HttpReplyReader::State::Body)) {
+    while (at < raw.size()
+           && (reader.state() == HttpReplyReader::State::Header || reader.state() == HttpReplyReader::State::Body)) {
         const qsizetype room = feed == Feed::Direct ? std::min<qsizetype>(reader.direct_room(), 3) : 0;
         const qsizetype size = std::min(raw.size() - at, room > 0 ? room : feed == Feed::Whole ? raw.size() : 1);
         if (room > 0) {
@@ -68,36 +68,39 @@ void TestHttpReplyReader::replies_data()
                             << QByteArray("hello");
     QTest::newRow("length, bare line feeds")
         << QByteArray("HTTP/1.1 200 OK\nContent-Length: 5\n\nhello") << QString() << 200 << QByteArray("hello");
-    QTest::newRow("length repeated alike") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5, 5\r\n\r\nhello")
-                                           << QString() << 200 << QByteArray("hello");
+    QTest::newRow("length repeated alike")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5, 5\r\n\r\nhello") << QString() << 200
+        << QByteArray("hello");
     QTest::newRow("length zero") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n") << QString() << 200
                                  << QByteArray();
     QTest::newRow("until the close, HTTP/1.0")
         << QByteArray("HTTP/1.0 200 OK\r\n\r\nhello") << QString() << 200 << QByteArray("hello");
-    QTest::newRow("status without a reason") << QByteArray("HTTP/1.1 404\r\nContent-Length: 2\r\n\r\nno") << QString()
-                                             << 404 << QByteArray("no");
+    QTest::newRow("status without a reason")
+        << QByteArray("HTTP/1.1 404\r\nContent-Length: 2\r\n\r\nno") << QString() << 404 << QByteArray("no");
     QTest::newRow("204 has no body, whatever it says")
         << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n") << QString() << 204 << QByteArray();
     QTest::newRow("interim replies first")
         << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
                       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
         << QString() << 200 << QByteArray("ok");
-    QTest::newRow("chunked") << CHUNKED + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n" << QString() << 200
-                             << QByteArray("hello world");
+    QTest::newRow("chunked") << CHUNKED + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
+                             << QString() << 200 << QByteArray("hello world");
     QTest::newRow("chunked, upper-case hex, leading zeros, extensions")
-        << CHUNKED + "000A ; a=b;c\r\n0123456789\r\n0;x=\"y\"\r\n\r\n" << QString() << 200 << QByteArray("0123456789");
-    QTest::newRow("chunked with trailers") << CHUNKED + "2\r\nhi\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n" << QString()
-                                           << 200 << QByteArray("hi");
-    QTest::newRow("chunked wins over a length")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n")
-        << QString() << 200 << QByteArray("hi");
-    QTest::newRow("identity named") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\nok")
+        << CHUNKED + "000A ; a=b;c\r\n0123456789\r\n0;x=\"y\"\r\n\r\n"
+        << QString() << 200 << QByteArray("0123456789");
+    QTest::newRow("chunked with trailers") << CHUNKED + "2\r\nhi\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n"
+                                           << QString() << 200 << QByteArray("hi");
+    QTest::newRow("chunked wins over a length") << QByteArray(
+        "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n")
+                                                << QString() << 200 << QByteArray("hi");
+    QTest::newRow("identity named") << QByteArray(
+        "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\nok")
                                     << QString() << 200 << QByteArray("ok");
 
     // Cut short.
     QTest::newRow("nothing at all") << QByteArray() << closed << 0 << QByteArray();
-    QTest::newRow("close inside the header") << QByteArray("HTTP/1.1 200 OK\r\nContent-Len") << closed << 200
-                                             << QByteArray();
+    QTest::newRow("close inside the header")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Len") << closed << 200 << QByteArray();
     QTest::newRow("length longer than the body")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nhello") << closed << 200 << QByteArray();
     QTest::newRow("close inside a chunk") << CHUNKED + "5\r\nhello\r\n10\r\n wor" << closed << 200 << QByteArray();
@@ -105,30 +108,34 @@ void TestHttpReplyReader::replies_data()
     QTest::newRow("close before the trailer ends") << CHUNKED + "5\r\nhello\r\n0\r\n" << closed << 200 << QByteArray();
 
     // Broken framing.
-    QTest::newRow("chunk size not hex") << CHUNKED + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n" << bad_size << 200
-                                        << QByteArray();
-    QTest::newRow("chunk size negative") << CHUNKED + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n" << bad_size << 200
-                                         << QByteArray();
-    QTest::newRow("chunk size with a prefix") << CHUNKED + "0x5\r\nhello\r\n0\r\n\r\n" << bad_size << 200
-                                              << QByteArray();
+    QTest::newRow("chunk size not hex") << CHUNKED + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n"
+                                        << bad_size << 200 << QByteArray();
+    QTest::newRow("chunk size negative") << CHUNKED + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n"
+                                         << bad_size << 200 << QByteArray();
+    QTest::newRow("chunk size with a prefix") << CHUNKED + "0x5\r\nhello\r\n0\r\n\r\n"
+                                              << bad_size << 200 << QByteArray();
     QTest::newRow("chunk size past 64 bits") << CHUNKED + "5\r\nhello\r\nfffffffffffffffffff\r\n world\r\n"
                                              << bad_size << 200 << QByteArray();
     QTest::newRow("chunk size empty") << CHUNKED + "\r\nhello\r\n0\r\n\r\n" << bad_size << 200 << QByteArray();
     QTest::newRow("chunk size line endless") << CHUNKED + QByteArray(5000, '0') << bad_size << 200 << QByteArray();
-    QTest::newRow("chunk longer than its size") << CHUNKED + "3\r\nhello\r\n0\r\n\r\n" << unended << 200 << QByteArray();
-    QTest::newRow("chunk data without its line end")
-        << CHUNKED + "5\r\nhelloX\r\n0\r\n\r\n" << unended << 200 << QByteArray();
+    QTest::newRow("chunk longer than its size") << CHUNKED + "3\r\nhello\r\n0\r\n\r\n"
+                                                << unended << 200 << QByteArray();
+    QTest::newRow("chunk data without its line end") << CHUNKED + "5\r\nhelloX\r\n0\r\n\r\n"
+                                                     << unended << 200 << QByteArray();
     QTest::newRow("other transfer coding")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n")
         << QString("Reply has the transfer coding \"gzip, chunked\", which was not asked for") << 200 << QByteArray();
-    QTest::newRow("encoded body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\nok")
+    QTest::newRow("encoded body") << QByteArray(
+        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\nok")
                                   << QString("Reply is encoded as \"gzip\", which was not asked for") << 200
                                   << QByteArray();
-    QTest::newRow("lengths that disagree") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello")
-                                           << QString("Malformed Content-Length") << 200 << QByteArray();
+    QTest::newRow("lengths that disagree")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello")
+        << QString("Malformed Content-Length") << 200 << QByteArray();
     QTest::newRow("length not a number") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nhello")
                                          << QString("Malformed Content-Length") << 200 << QByteArray();
-    QTest::newRow("length past 64 bits") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n")
+    QTest::newRow("length past 64 bits") << QByteArray(
+        "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n")
                                          << QString("Malformed Content-Length") << 200 << QByteArray();
     QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") << QString("Malformed status line") << 0
                                     << QByteArray();
@@ -148,22 +155,24 @@ void TestHttpReplyReader::replies_data()
 
     // Limits.
     const QByteArray big_header = "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(HttpReplyReader::MAX_HEADER_BYTES, 'a');
-    QTest::newRow("header block over 64 KiB") << big_header + "\r\nContent-Length: 0\r\n\r\n"
-                                              << QString("Reply header block larger than 64 KiB") << 200 << QByteArray();
+    QTest::newRow("header block over 64 KiB")
+        << big_header + "\r\nContent-Length: 0\r\n\r\n"
+        << QString("Reply header block larger than 64 KiB") << 200 << QByteArray();
     QTest::newRow("header under 64 KiB in many fields")
         << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray("X-A: b\r\n").repeated(1000) + "Content-Length: 2\r\n\r\nok"
         << QString() << 200 << QByteArray("ok");
     QTest::newRow("trailers over 64 KiB") << CHUNKED + "2\r\nhi\r\n0\r\nX-Big: " + QByteArray(70000, 'a') + "\r\n\r\n"
                                           << QString("Reply trailer larger than 64 KiB") << 200 << QByteArray();
-    QTest::newRow("body at the limit") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n") + QByteArray(100, 'x')
+    QTest::newRow("body at the limit") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n")
+                                              + QByteArray(100, 'x')
                                        << QString() << 200 << QByteArray(100, 'x');
-    QTest::newRow("length over the limit") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n")
-                                           << QString("Reply of 101 bytes larger than the size limit of 100 bytes")
-                                           << 200 << QByteArray();
-    QTest::newRow("chunks over the limit") << CHUNKED + "32\r\n" + QByteArray(50, 'x') + "\r\n33\r\n" << over << 200
-                                           << QByteArray();
-    QTest::newRow("until the close, over the limit") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") + QByteArray(101, 'x')
-                                                     << over << 200 << QByteArray();
+    QTest::newRow("length over the limit")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n")
+        << QString("Reply of 101 bytes larger than the size limit of 100 bytes") << 200 << QByteArray();
+    QTest::newRow("chunks over the limit") << CHUNKED + "32\r\n" + QByteArray(50, 'x') + "\r\n33\r\n"
+                                           << over << 200 << QByteArray();
+    QTest::newRow("until the close, over the limit")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\n") + QByteArray(101, 'x') << over << 200 << QByteArray();
 }
 
 // Each reply is read whole, a byte at a time and through the direct path: the framing decides
