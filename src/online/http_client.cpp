@@ -93,128 +93,164 @@ QByteArray request_bytes(const Message& message)
     return bytes + "\r\n" + message.body;
 }
 
-// Limits and hooks that hold for every exchange of one request.
-struct Exchanges
+// What holds for every exchange of one request, redirects and the answer to a challenge included.
+struct RequestLimits
 {
     const HttpRequest& request;
     const std::atomic<bool>* cancel;
     QDeadlineTimer deadline;
 };
 
-// Sends `message` on a new connection and reads the reply, up to its header only when
+// One request on a connection of its own, and its reply, read up to its header only when
 // `header_is_enough` says so.
-void exchange(const Exchanges& limits,
-              const Message& message,
-              HttpReplyReader& reader,
-              const std::function<bool(const HttpReplyReader&)>& header_is_enough)
+class Exchange
 {
-    const bool tls = message.url.scheme() == QLatin1String("https");
-    std::unique_ptr<QTcpSocket> socket = tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
-    const QByteArray bytes = request_bytes(message);
-    const long long timeout_ms = clamped_ms(limits.request.timeout);
-    QDeadlineTimer idle(timeout_ms);
-    qint64 written = 0;
-    bool ended = false;
-    QEventLoop loop;
-    const auto end = [&] {
-        ended = true;
-        loop.quit();
-    };
-    const auto enough = [&] { return reader.state() == HttpReplyReader::State::Body && header_is_enough(reader); };
+public:
+    using HeaderCheck = std::function<bool(const HttpReplyReader&)>;
 
-    const auto read_available = [&] {
-        const qsizetype old_size = reader.body().size();
-        while ((reader.state() == HttpReplyReader::State::Header || reader.state() == HttpReplyReader::State::Body)
-               && !enough()) {
-            const qint64 available = socket->bytesAvailable();
+    Exchange(const RequestLimits& limits, const Message& message, HttpReplyReader& reader, HeaderCheck header_is_enough)
+        : limits_(limits)
+        , url_(message.url)
+        , bytes_(request_bytes(message))
+        , timeout_ms_(clamped_ms(limits.request.timeout))
+        , reader_(reader)
+        , header_is_enough_(std::move(header_is_enough))
+    {
+    }
+
+    void run()
+    {
+        const bool tls = url_.scheme() == QLatin1String("https");
+        socket_ = tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+        QObject::connect(socket_.get(), &QAbstractSocket::bytesWritten, &loop_, [this](qint64 count) {
+            written_ += count;
+            idle_ = QDeadlineTimer(timeout_ms_);
+        });
+        QObject::connect(socket_.get(), &QIODevice::readyRead, &loop_, [this] { on_ready_read(); });
+        QObject::connect(socket_.get(), &QAbstractSocket::disconnected, &loop_, [this] { on_closed(); });
+        QObject::connect(
+            socket_.get(), &QAbstractSocket::errorOccurred, &loop_, [this](QAbstractSocket::SocketError e) {
+                if (e == QAbstractSocket::RemoteHostClosedError) {
+                    on_closed();
+                    return;
+                }
+                reader_.fail(socket_->errorString());
+                end();
+            });
+        QTimer poll;
+        poll.setInterval(POLL_MS);
+        QObject::connect(&poll, &QTimer::timeout, &loop_, [this] { check_time(); });
+        poll.start();
+
+        const QString host = url_.host(QUrl::FullyEncoded);
+        const quint16 port = static_cast<quint16>(url_.port(tls ? 443 : 80));
+        const auto send = [this] {
+            idle_ = QDeadlineTimer(timeout_ms_);
+            socket_->write(bytes_);
+        };
+        if (tls) {
+            auto* tls_socket = static_cast<QSslSocket*>(socket_.get());
+            QObject::connect(tls_socket, &QSslSocket::encrypted, &loop_, send);
+            tls_socket->connectToHostEncrypted(host, port);
+        } else {
+            QObject::connect(socket_.get(), &QAbstractSocket::connected, &loop_, send);
+            socket_->connectToHost(host, port);
+        }
+        if (!ended_)
+            loop_.exec();
+        socket_->abort();
+    }
+
+private:
+    bool reading() const
+    {
+        return reader_.state() == HttpReplyReader::State::Header || reader_.state() == HttpReplyReader::State::Body;
+    }
+    bool enough() const
+    {
+        return reader_.state() == HttpReplyReader::State::Body && header_is_enough_(reader_);
+    }
+    void end()
+    {
+        ended_ = true;
+        loop_.quit();
+    }
+
+    void read_available()
+    {
+        const qsizetype old_size = reader_.body().size();
+        while (reading() && !enough()) {
+            const qint64 available = socket_->bytesAvailable();
             if (available <= 0)
                 break;
             qint64 got = 0;
-            if (const qsizetype room = reader.direct_room(); room > 0) {
+            if (const qsizetype room = reader_.direct_room(); room > 0) {
                 const qsizetype size = static_cast<qsizetype>(std::min<qint64>(room, available));
-                got = socket->read(reader.direct_begin(size), size);
-                reader.direct_end(static_cast<qsizetype>(std::max<qint64>(got, 0)));
+                got = socket_->read(reader_.direct_begin(size), size);
+                reader_.direct_end(static_cast<qsizetype>(std::max<qint64>(got, 0)));
             } else {
                 std::array<char, FRAMING_READ_BYTES> buffer;
-                got = socket->read(buffer.data(), std::min<qint64>(available, FRAMING_READ_BYTES));
+                got = socket_->read(buffer.data(), std::min<qint64>(available, FRAMING_READ_BYTES));
                 if (got > 0)
-                    reader.consume(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
+                    reader_.consume(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
             }
             if (got <= 0)
                 break;
         }
-        const bool body_grew = reader.state() != HttpReplyReader::State::Failed && reader.body().size() > old_size;
-        if (body_grew && !enough() && limits.request.body_progress)
-            limits.request.body_progress(QByteArrayView(reader.body()));
-    };
-    const auto send = [&] {
-        idle = QDeadlineTimer(timeout_ms);
-        socket->write(bytes);
-    };
+        const bool grew = reader_.state() != HttpReplyReader::State::Failed && reader_.body().size() > old_size;
+        if (grew && !enough() && limits_.request.body_progress)
+            limits_.request.body_progress(QByteArrayView(reader_.body()));
+    }
 
-    QObject::connect(socket.get(), &QAbstractSocket::bytesWritten, &loop, [&](qint64 count) {
-        written += count;
-        idle = QDeadlineTimer(timeout_ms);
-    });
-    QObject::connect(socket.get(), &QIODevice::readyRead, &loop, [&] {
+    void on_ready_read()
+    {
         read_available();
         // The header block has to be whole within one wait, however it trickles in.
-        if (reader.state() != HttpReplyReader::State::Header)
-            idle = QDeadlineTimer(timeout_ms);
-        if (reader.state() == HttpReplyReader::State::Complete || reader.state() == HttpReplyReader::State::Failed
-            || enough())
+        if (reader_.state() != HttpReplyReader::State::Header)
+            idle_ = QDeadlineTimer(timeout_ms_);
+        if (!reading() || enough())
             end();
-    });
-    const auto closed = [&] {
+    }
+
+    void on_closed()
+    {
         read_available();
         if (!enough())
-            reader.end_of_stream();
+            reader_.end_of_stream();
         end();
-    };
-    QObject::connect(socket.get(), &QAbstractSocket::disconnected, &loop, closed);
-    QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError) {
-            closed();
-            return;
-        }
-        reader.fail(socket->errorString());
-        end();
-    });
-    QTimer poll;
-    poll.setInterval(POLL_MS);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (limits.cancel && limits.cancel->load())
-            reader.fail(QStringLiteral("Request cancelled"));
-        else if (limits.deadline.hasExpired())
-            reader.fail(QStringLiteral("Download not finished within the time limit of %1")
-                            .arg(duration_text(clamped_ms(limits.request.deadline))));
-        else if (!idle.hasExpired())
-            return;
-        else if (written < bytes.size())
-            reader.fail(QStringLiteral("Timed out: request not sent within %1").arg(duration_text(timeout_ms)));
-        else if (reader.state() == HttpReplyReader::State::Header)
-            // A silent server, or a header block that comes too slowly.
-            reader.fail(QStringLiteral("No complete reply header within %1").arg(duration_text(timeout_ms)));
-        else
-            reader.fail(QStringLiteral("Timed out: no data for %1").arg(duration_text(timeout_ms)));
-        end();
-    });
-    poll.start();
-
-    const QString host = message.url.host(QUrl::FullyEncoded);
-    const quint16 port = static_cast<quint16>(message.url.port(tls ? 443 : 80));
-    if (tls) {
-        auto* tls_socket = static_cast<QSslSocket*>(socket.get());
-        QObject::connect(tls_socket, &QSslSocket::encrypted, &loop, send);
-        tls_socket->connectToHostEncrypted(host, port);
-    } else {
-        QObject::connect(socket.get(), &QAbstractSocket::connected, &loop, send);
-        socket->connectToHost(host, port);
     }
-    if (!ended)
-        loop.exec();
-    socket->abort();
-}
+
+    void check_time()
+    {
+        if (limits_.cancel && limits_.cancel->load())
+            reader_.fail(QStringLiteral("Request cancelled"));
+        else if (limits_.deadline.hasExpired())
+            reader_.fail(QStringLiteral("Download not finished within the time limit of %1")
+                             .arg(duration_text(clamped_ms(limits_.request.deadline))));
+        else if (!idle_.hasExpired())
+            return;
+        else if (written_ < bytes_.size())
+            reader_.fail(QStringLiteral("Timed out: request not sent within %1").arg(duration_text(timeout_ms_)));
+        else if (reader_.state() == HttpReplyReader::State::Header)
+            // A silent server, or a header block that comes too slowly.
+            reader_.fail(QStringLiteral("No complete reply header within %1").arg(duration_text(timeout_ms_)));
+        else
+            reader_.fail(QStringLiteral("Timed out: no data for %1").arg(duration_text(timeout_ms_)));
+        end();
+    }
+
+    const RequestLimits& limits_;
+    const QUrl url_;
+    const QByteArray bytes_;
+    const long long timeout_ms_;
+    HttpReplyReader& reader_;
+    const HeaderCheck header_is_enough_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QEventLoop loop_;
+    QDeadlineTimer idle_{timeout_ms_};
+    qint64 written_ = 0;
+    bool ended_ = false;
+};
 
 bool asks_for_basic(const HttpReplyReader& reader)
 {
@@ -267,7 +303,7 @@ HttpResult send_http_request(const HttpRequest& request, const std::atomic<bool>
         }
     }
 
-    const Exchanges limits{request, cancel, QDeadlineTimer(clamped_ms(request.deadline))};
+    const RequestLimits limits{request, cancel, QDeadlineTimer(clamped_ms(request.deadline))};
     Message message{request.url, request.method, request.headers, request.body};
     bool authorized = false;
     for (int redirects = 0;;) {
@@ -277,10 +313,10 @@ HttpResult send_http_request(const HttpRequest& request, const std::atomic<bool>
         }
         const bool has_credentials = !authorized && !message.url.userName().isEmpty();
         HttpReplyReader reader(request.max_body_bytes);
-        exchange(limits, message, reader, [has_credentials](const HttpReplyReader& header) {
+        Exchange(limits, message, reader, [has_credentials](const HttpReplyReader& header) {
             return (is_redirect(header.status()) && !header.header("Location").isEmpty())
                    || (has_credentials && asks_for_basic(header));
-        });
+        }).run();
         if (reader.state() == HttpReplyReader::State::Failed) {
             result.error = reader.error();
             return result;
