@@ -2,6 +2,8 @@
 #include "support/loopback_http_server.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QtTest>
 
@@ -26,6 +28,8 @@ private slots:
     void credentials_answer_a_challenge_data();
     void credentials_answer_a_challenge();
     void connection_refused_is_an_error();
+    void https_checks_the_server_data();
+    void https_checks_the_server();
     void silent_server_times_out();
     void cancel_aborts_promptly();
     void headers_and_post_body_arrive();
@@ -261,6 +265,58 @@ void TestHttpClient::credentials_answer_a_challenge()
     const auto sent = server.requests("/feed");
     QCOMPARE(sent.size(), requests);
     QVERIFY(!sent[0].headers.contains("authorization"));
+}
+
+void TestHttpClient::https_checks_the_server_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("error"); // null: the whole body arrives; else a part of it
+
+    QTest::newRow("trusted") << "127.0.0.1" << true << QString();
+    QTest::newRow("signed by nobody trusted") << "127.0.0.1" << false << "self-signed";
+    // localhost is 127.0.0.1 but not on the certificate.
+    QTest::newRow("made out to another name") << "localhost" << true << "host name";
+}
+
+// The certificate is checked against the system's trust and the address's host; nothing is
+// sent to a server that fails.
+void TestHttpClient::https_checks_the_server()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, trusted);
+    QFETCH(QString, error);
+    LoopbackHttpServer server(LoopbackHttpServer::Transport::Tls);
+    QVERIFY(server.port() != 0);
+    LoopbackHttpServer::Reply reply;
+    for (int i = 0; reply.body.size() < 300000; ++i)
+        reply.body += QByteArray::number(i) + ' ';
+    server.set_reply("/feed", reply);
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration with_ours = system;
+        with_ours.addCaCertificate(LoopbackHttpServer::loopback_certificate());
+        QSslConfiguration::setDefaultConfiguration(with_ours);
+    }
+    const auto restore = qScopeGuard([&system] { QSslConfiguration::setDefaultConfiguration(system); });
+
+    QUrl url = server.url("/feed");
+    url.setHost(host);
+    HttpRequest request;
+    request.url = url;
+    const HttpResult result = send_http_request(request);
+
+    if (error.isNull()) {
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.status, 200);
+        QCOMPARE(result.body, reply.body);
+        QCOMPARE(server.request_count("/feed"), 1);
+    } else {
+        QVERIFY2(result.error.contains(error, Qt::CaseInsensitive), qPrintable(result.error));
+        QCOMPARE(result.status, 0);
+        QVERIFY(result.body.isEmpty());
+        QCOMPARE(server.request_count("/feed"), 0);
+    }
 }
 
 void TestHttpClient::connection_refused_is_an_error()
