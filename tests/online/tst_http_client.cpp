@@ -425,7 +425,7 @@ void TestHttpClient::limits_end_the_download_data()
         << "Reply of 1000000000 bytes larger than the size limit of 1000 bytes";
     QTest::newRow("trickle past the deadline") << "trickle"
                                                << "Download not finished within the time limit of 500 ms";
-    // Qt would decode this itself, and hand back a stream cut short as a complete reply.
+    // Not asked for, so not understood: read on, it would be garbage.
     QTest::newRow("gzip though not asked for") << "gzip"
                                                << "Reply is encoded as \"gzip\", which was not asked for";
     QTest::newRow("identity named") << "identity" << QString();
