@@ -107,7 +107,9 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
     // left an entry for each spin box and combo box in the style sheets' cache, and the freed
     // image of the window in the heap.
     connect(
-        this, &QObject::destroyed, qApp,
+        this,
+        &QObject::destroyed,
+        qApp,
         [] {
             drop_style_sheet_caches();
             return_freed_memory();
