@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -104,14 +105,16 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
     connect_signals();
     announcement_part->fetch_in_background();
     // Queued, so that it runs once the dialog's widgets are gone too. Without it each opening
-    // left an entry for each spin box and combo box in the style sheets' cache, and the freed
-    // image of the window in the heap.
+    // left an entry for each spin box and combo box in the style sheets' cache, the pictures of
+    // its buttons in the pixmap cache (filed under each button's own palette, so never found
+    // again) and the freed image of the window in the heap.
     connect(
         this,
         &QObject::destroyed,
         qApp,
         [] {
             drop_style_sheet_caches();
+            QPixmapCache::clear();
             return_freed_memory();
         },
         Qt::QueuedConnection);
