@@ -10,7 +10,7 @@ build=build/fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELTRINO_SANITIZE=ON -DVELTRINO_FUZZ=ON -DVELTRINO_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_ical_feed fuzz_settings_round_trip fuzz_clock_text \
-    fuzz_announcement_reply
+    fuzz_announcement_reply fuzz_http_reply
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +19,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TZ=UTC
 
-for entry in ical_feed:ical settings_round_trip:settings clock_text:settings announcement_reply:announcements; do
+for entry in ical_feed:ical settings_round_trip:settings clock_text:settings announcement_reply:announcements http_reply:http; do
     name=${entry%%:*}
     cp -r "$build/fuzz/corpus/$name" "$work/$name"
     if ! "$build/fuzz/fuzz_$name" -dict="fuzz/${entry##*:}.dict" -max_total_time="$seconds" -timeout=10 \

@@ -8,7 +8,6 @@
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
 
 #include <algorithm>
 #include <exception>
@@ -71,9 +70,6 @@ void CalendarFetchThread::stop()
 
 void CalendarFetchThread::run()
 {
-    // Made here so that it lives on this thread.
-    QNetworkAccessManager network;
-
     while (running) {
         // The pause is counted from the start of the pass, so a pass that fetched does not push
         // the later ones back: one wake a second.
@@ -105,7 +101,7 @@ void CalendarFetchThread::run()
                 const QString url = feed_url(monitor);
                 if (!url.isEmpty()) {
                     QString error;
-                    events = fetch_events(network, display, url, error);
+                    events = fetch_events(display, url, error);
                     // An aborted download says nothing about the feed: keep the old list.
                     if (stop_requested)
                         return;
@@ -125,10 +121,7 @@ void CalendarFetchThread::run()
     }
 }
 
-QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& network,
-                                                       const QString& display,
-                                                       const QString& url,
-                                                       QString& error)
+QList<CalendarEvent> CalendarFetchThread::fetch_events(const QString& display, const QString& url, QString& error)
 {
     try {
         HttpRequest request;
@@ -139,7 +132,7 @@ QList<CalendarEvent> CalendarFetchThread::fetch_events(QNetworkAccessManager& ne
         request.max_body_bytes = options.max_feed_bytes;
         FeedBody body;
         request.body_progress = [&body](QByteArrayView received) { body.arrived(received); };
-        HttpResult result = send_http_request(network, request, &stop_requested);
+        HttpResult result = send_http_request(request, &stop_requested);
         if (!result.error.isEmpty()) {
             error = result.error;
             return {};

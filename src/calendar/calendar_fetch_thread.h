@@ -17,8 +17,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 inline constexpr std::chrono::milliseconds ICAL_FETCH_TIMEOUT{10000};
 inline constexpr std::chrono::milliseconds ICAL_PASS_PAUSE{1000};
 inline constexpr const char* ICAL_USER_AGENT = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
@@ -72,8 +70,7 @@ protected:
 
 private:
     // Downloads and parses one feed; an empty error means the list is the feed's answer.
-    QList<CalendarEvent>
-    fetch_events(QNetworkAccessManager& network, const QString& display, const QString& url, QString& error);
+    QList<CalendarEvent> fetch_events(const QString& display, const QString& url, QString& error);
     // Waits until `deadline` (forever when no display counts down, so a pass has nothing to do),
     // or until trigger_fetch or stop.
     void sleep_until(const QDeadlineTimer& deadline);

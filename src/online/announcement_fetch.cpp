@@ -5,7 +5,6 @@
 #include "online/cancel_token.h"
 #include "settings/json_format.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 using nlohmann::ordered_json;
@@ -57,7 +56,6 @@ fetch_announcements(const QUrl& url, const CancelToken& cancel, const Announceme
     // No service (a build or test without an address), or one that may never be requested.
     if (!check_web_url(url).isEmpty())
         return std::nullopt;
-    QNetworkAccessManager network;
     HttpRequest request;
     request.url = url;
     request.timeout = policy.timeout;
@@ -65,7 +63,7 @@ fetch_announcements(const QUrl& url, const CancelToken& cancel, const Announceme
     for (int attempt = 1; attempt <= policy.attempts; ++attempt) {
         if (cancel.cancelled())
             return std::nullopt;
-        AnnouncementReply reply = read_announcements_reply(send_http_request(network, request, &cancel.flag()));
+        AnnouncementReply reply = read_announcements_reply(send_http_request(request, &cancel.flag()));
         if (reply.kind == AnnouncementReplyKind::Announcements)
             return std::move(reply.announcements);
         const bool last = attempt == policy.attempts;

@@ -1,148 +1,261 @@
 #include "online/http_client.h"
 
+#include "online/http_reply_reader.h"
+
+#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QThread>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
 
-constexpr int CANCEL_POLL_MS = 50;
-constexpr qint64 MIB = 1024 * 1024;
-// Without a bound Qt's network thread reads on while data keeps coming, and a server that
-// sends many small chunks fast enough keeps it from ever handling our abort (measured: every
-// later request of that manager timed out). Bounded, it waits until we have taken the data.
-constexpr qint64 READ_BUFFER_BYTES = 1 * MIB;
+constexpr int POLL_MS = 50;
 constexpr long long MAX_TIMER_MS = 24LL * 3600 * 1000;
+// Header blocks and chunk lines are read through a small buffer; body bytes go straight into
+// the body.
+constexpr qsizetype FRAMING_READ_BYTES = 16 * 1024;
 
 bool is_web_scheme(const QString& scheme)
 {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// Qt reports statuses such as 404 or 500 as reply errors; for us they are answers. It uses the
-// same codes for failures of a 200 reply (a body it could not decode), so the status decides.
-bool is_answer(QNetworkReply::NetworkError error, int status)
+bool is_redirect(int status)
 {
-    if (error == QNetworkReply::NoError)
-        return true;
-    using E = QNetworkReply::NetworkError;
-    const bool status_error = (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
-                              || error == E::ProtocolInvalidOperationError
-                              || (error >= E::InternalServerError && error <= E::UnknownServerError);
-    return status_error && status >= 400;
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-int timer_ms(std::chrono::milliseconds duration)
+long long clamped_ms(std::chrono::milliseconds duration)
 {
-    // Zero would switch a transfer time-out off.
-    return static_cast<int>(std::clamp<long long>(duration.count(), 1, MAX_TIMER_MS));
+    // Zero would end every wait at once.
+    return std::clamp<long long>(duration.count(), 1, MAX_TIMER_MS);
 }
 
-QString size_text(qint64 bytes)
-{
-    return bytes % MIB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MIB) : QStringLiteral("%1 bytes").arg(bytes);
-}
-
-QString duration_text(int ms)
+QString duration_text(long long ms)
 {
     return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
 }
 
-// Takes the body as it arrives, so that Qt holds no more than one read's worth, and ends the
-// reply at the first sign that it breaks a limit, not after it has all been stored.
-class BodyReader
+bool is_header_text(QByteArrayView text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+// The Host field and the request line's target: the host as sent in DNS (IDN in ACE form),
+// IPv6 literals in brackets, the port only when it is not the scheme's own.
+QByteArray host_field(const QUrl& url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int port = url.port();
+    const int scheme_port = url.scheme() == QLatin1String("https") ? 443 : 80;
+    if (port >= 0 && port != scheme_port)
+        host += ':' + QByteArray::number(port);
+    return host;
+}
+
+QByteArray request_target(const QUrl& url)
+{
+    const QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    return target.isEmpty() ? QByteArray("/") : target;
+}
+
+struct Message
+{
+    QUrl url;
+    QByteArray method;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+QByteArray request_bytes(const Message& message)
+{
+    QByteArray bytes
+        = message.method + ' ' + request_target(message.url) + " HTTP/1.1\r\nHost: " + host_field(message.url) + "\r\n";
+    bool user_agent = false;
+    for (const auto& [name, value] : message.headers) {
+        user_agent = user_agent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
+        bytes += name + ": " + value + "\r\n";
+    }
+    // What Qt's own client sent; some servers refuse a request without one.
+    if (!user_agent)
+        bytes += "User-Agent: Mozilla/5.0\r\n";
+    // One request a connection: nothing is left over from an earlier reply, however it ended.
+    bytes += "Accept-Encoding: identity\r\nConnection: close\r\n";
+    if (message.method == "POST")
+        bytes += "Content-Length: " + QByteArray::number(message.body.size()) + "\r\n";
+    return bytes + "\r\n" + message.body;
+}
+
+// What holds for every exchange of one request, redirects and the answer to a challenge included.
+struct RequestLimits
+{
+    const HttpRequest& request;
+    const std::atomic<bool>* cancel;
+    QDeadlineTimer deadline;
+};
+
+// One request on a connection of its own, and its reply, read up to its header only when
+// `header_is_enough` says so.
+class Exchange
 {
 public:
-    BodyReader(QNetworkReply& reply, qint64 max_bytes, std::function<void(QByteArrayView)> progress)
-        : reply_(reply)
-        , max_bytes_(max_bytes)
-        , progress_(std::move(progress))
+    using HeaderCheck = std::function<bool(const HttpReplyReader&)>;
+
+    Exchange(const RequestLimits& limits, const Message& message, HttpReplyReader& reader, HeaderCheck header_is_enough)
+        : limits_(limits)
+        , url_(message.url)
+        , bytes_(request_bytes(message))
+        , timeout_ms_(clamped_ms(limits.request.timeout))
+        , reader_(reader)
+        , header_is_enough_(std::move(header_is_enough))
     {
+    }
+
+    void run()
+    {
+        const bool tls = url_.scheme() == QLatin1String("https");
+        socket_ = tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+        QObject::connect(socket_.get(), &QAbstractSocket::bytesWritten, &loop_, [this](qint64 count) {
+            written_ += count;
+            idle_ = QDeadlineTimer(timeout_ms_);
+        });
+        QObject::connect(socket_.get(), &QIODevice::readyRead, &loop_, [this] { on_ready_read(); });
+        QObject::connect(socket_.get(), &QAbstractSocket::disconnected, &loop_, [this] { on_closed(); });
+        QObject::connect(
+            socket_.get(), &QAbstractSocket::errorOccurred, &loop_, [this](QAbstractSocket::SocketError e) {
+                if (e == QAbstractSocket::RemoteHostClosedError) {
+                    on_closed();
+                    return;
+                }
+                reader_.fail(socket_->errorString());
+                end();
+            });
+        QTimer poll;
+        poll.setInterval(POLL_MS);
+        QObject::connect(&poll, &QTimer::timeout, &loop_, [this] { check_time(); });
+        poll.start();
+
+        const QString host = url_.host(QUrl::FullyEncoded);
+        const quint16 port = static_cast<quint16>(url_.port(tls ? 443 : 80));
+        const auto send = [this] {
+            idle_ = QDeadlineTimer(timeout_ms_);
+            socket_->write(bytes_);
+        };
+        if (tls) {
+            auto* tls_socket = static_cast<QSslSocket*>(socket_.get());
+            QObject::connect(tls_socket, &QSslSocket::encrypted, &loop_, send);
+            tls_socket->connectToHostEncrypted(host, port);
+        } else {
+            QObject::connect(socket_.get(), &QAbstractSocket::connected, &loop_, send);
+            socket_->connectToHost(host, port);
+        }
+        if (!ended_)
+            loop_.exec();
+        socket_->abort();
+    }
+
+private:
+    bool reading() const
+    {
+        return reader_.state() == HttpReplyReader::State::Header || reader_.state() == HttpReplyReader::State::Body;
+    }
+    bool enough() const
+    {
+        return reader_.state() == HttpReplyReader::State::Body && header_is_enough_(reader_);
+    }
+    void end()
+    {
+        ended_ = true;
+        loop_.quit();
     }
 
     void read_available()
     {
-        if (!failure_.isEmpty() || (!headers_checked_ && !check_headers()))
-            return;
-        const qint64 available = reply_.bytesAvailable();
-        if (available <= 0)
-            return;
-        if (available > max_bytes_ - body_.size()) {
-            fail(QStringLiteral("Reply larger than the size limit of %1").arg(size_text(max_bytes_)));
-            return;
-        }
-        const qsizetype old_size = body_.size();
-        body_.resize(old_size + available);
-        const qint64 got = reply_.read(body_.data() + old_size, available);
-        body_.resize(old_size + std::max<qint64>(got, 0));
-        if (progress_ && body_.size() > old_size)
-            progress_(QByteArrayView(body_));
-    }
-
-    // Keeps the first reason only and ends the reply.
-    void fail(const QString& reason)
-    {
-        if (failure_.isEmpty())
-            failure_ = reason;
-        reply_.abort();
-    }
-
-    const QString& failure() const
-    {
-        return failure_;
-    }
-    QByteArray take_body()
-    {
-        return std::move(body_);
-    }
-
-private:
-    bool check_headers()
-    {
-        headers_checked_ = true;
-        // Qt drops the whole header block when it breaks Qt's limits or syntax, and then reads
-        // a body without its framing: chunk sizes as data, past its length. Every real server
-        // names at least the length or the framing of a body.
-        if (reply_.rawHeaderPairs().isEmpty() && reply_.bytesAvailable() > 0) {
-            fail(QStringLiteral("Reply header block refused: more than 100 fields, a field over 8 KiB, "
-                                "or a malformed line"));
-            return false;
-        }
-        // Qt leaves a body alone when we set Accept-Encoding ourselves, so a coded one would be
-        // read as garbage.
-        const QByteArray coding = reply_.rawHeader("Content-Encoding").trimmed().toLower();
-        if (!coding.isEmpty() && coding != "identity") {
-            fail(
-                QStringLiteral("Reply is encoded as \"%1\", which was not asked for").arg(QString::fromLatin1(coding)));
-            return false;
-        }
-        const QVariant length = reply_.header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid()) {
-            if (length.toLongLong() > max_bytes_) {
-                fail(QStringLiteral("Reply of %1 bytes larger than the size limit of %2")
-                         .arg(length.toLongLong())
-                         .arg(size_text(max_bytes_)));
-                return false;
+        const qsizetype old_size = reader_.body().size();
+        while (reading() && !enough()) {
+            const qint64 available = socket_->bytesAvailable();
+            if (available <= 0)
+                break;
+            qint64 got = 0;
+            if (const qsizetype room = reader_.direct_room(); room > 0) {
+                const qsizetype size = static_cast<qsizetype>(std::min<qint64>(room, available));
+                got = socket_->read(reader_.direct_begin(size), size);
+                reader_.direct_end(static_cast<qsizetype>(std::max<qint64>(got, 0)));
+            } else {
+                std::array<char, FRAMING_READ_BYTES> buffer;
+                got = socket_->read(buffer.data(), std::min<qint64>(available, FRAMING_READ_BYTES));
+                if (got > 0)
+                    reader_.consume(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
             }
-            // One block of the announced size: growing in steps would copy the body each time.
-            body_.reserve(length.toLongLong());
+            if (got <= 0)
+                break;
         }
-        return true;
+        const bool grew = reader_.state() != HttpReplyReader::State::Failed && reader_.body().size() > old_size;
+        if (grew && !enough() && limits_.request.body_progress)
+            limits_.request.body_progress(QByteArrayView(reader_.body()));
     }
 
-    QNetworkReply& reply_;
-    const qint64 max_bytes_;
-    const std::function<void(QByteArrayView)> progress_;
-    QByteArray body_;
-    QString failure_;
-    bool headers_checked_ = false;
+    void on_ready_read()
+    {
+        read_available();
+        // The header block has to be whole within one wait, however it trickles in.
+        if (reader_.state() != HttpReplyReader::State::Header)
+            idle_ = QDeadlineTimer(timeout_ms_);
+        if (!reading() || enough())
+            end();
+    }
+
+    void on_closed()
+    {
+        read_available();
+        if (!enough())
+            reader_.end_of_stream();
+        end();
+    }
+
+    void check_time()
+    {
+        if (limits_.cancel && limits_.cancel->load())
+            reader_.fail(QStringLiteral("Request cancelled"));
+        else if (limits_.deadline.hasExpired())
+            reader_.fail(QStringLiteral("Download not finished within the time limit of %1")
+                             .arg(duration_text(clamped_ms(limits_.request.deadline))));
+        else if (!idle_.hasExpired())
+            return;
+        else if (written_ < bytes_.size())
+            reader_.fail(QStringLiteral("Timed out: request not sent within %1").arg(duration_text(timeout_ms_)));
+        else if (reader_.state() == HttpReplyReader::State::Header)
+            // A silent server, or a header block that comes too slowly.
+            reader_.fail(QStringLiteral("No complete reply header within %1").arg(duration_text(timeout_ms_)));
+        else
+            reader_.fail(QStringLiteral("Timed out: no data for %1").arg(duration_text(timeout_ms_)));
+        end();
+    }
+
+    const RequestLimits& limits_;
+    const QUrl url_;
+    const QByteArray bytes_;
+    const long long timeout_ms_;
+    HttpReplyReader& reader_;
+    const HeaderCheck header_is_enough_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QEventLoop loop_;
+    QDeadlineTimer idle_{timeout_ms_};
+    qint64 written_ = 0;
+    bool ended_ = false;
 };
+
+bool asks_for_basic(const HttpReplyReader& reader)
+{
+    return reader.status() == 401 && reader.header("WWW-Authenticate").toLower().contains("basic");
+}
 
 } // namespace
 
@@ -161,14 +274,21 @@ QString check_web_url(const QUrl& url)
     return {};
 }
 
-HttpResult
-send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, const std::atomic<bool>* cancel)
+QString check_redirect(const QUrl& from, const QUrl& to)
+{
+    if (!to.isValid() || to.isRelative() || to.scheme().isEmpty())
+        return QStringLiteral("Redirect to a malformed address");
+    if (!is_web_scheme(to.scheme()))
+        return QStringLiteral("Redirected to unsupported URL scheme \"%1\"").arg(to.scheme());
+    if (from.scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http"))
+        return QStringLiteral("Redirect from https to http refused");
+    const QString refused = check_web_url(to);
+    return refused.isEmpty() ? QString() : QStringLiteral("Redirect refused: %1").arg(refused);
+}
+
+HttpResult send_http_request(const HttpRequest& request, const std::atomic<bool>* cancel)
 {
     HttpResult result;
-    if (manager.thread() != QThread::currentThread()) {
-        result.error = QStringLiteral("Network manager belongs to another thread");
-        return result;
-    }
     result.error = check_web_url(request.url);
     if (!result.error.isEmpty())
         return result;
@@ -176,91 +296,61 @@ send_http_request(QNetworkAccessManager& manager, const HttpRequest& request, co
         result.error = QStringLiteral("Unsupported method %1").arg(QString::fromLatin1(request.method));
         return result;
     }
-    if (cancel && cancel->load()) {
-        result.error = QStringLiteral("Request cancelled");
-        return result;
-    }
-
-    QNetworkRequest net_request(request.url);
-    net_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    net_request.setMaximumRedirectsAllowed(HTTP_MAX_REDIRECTS);
-    const int timeout_ms = timer_ms(request.timeout);
-    net_request.setTransferTimeout(timeout_ms);
-    for (const auto& [name, value] : request.headers)
-        net_request.setRawHeader(name, value);
-    // Qt 6.4 hands back a gzip body that stops short as a complete 200 (measured: cut off by
-    // the server's close or inside the stream); an unencoded one cut short is an error.
-    net_request.setRawHeader("Accept-Encoding", "identity");
-
-    std::unique_ptr<QNetworkReply> reply(request.method == "POST" ? manager.post(net_request, request.body)
-                                                                  : manager.get(net_request));
-    reply->setReadBufferSize(READ_BUFFER_BYTES);
-    BodyReader reader(*reply, request.max_body_bytes, request.body_progress);
-    bool cancelled = false;
-    // Qt's wait for data knows nothing of bytes that arrive before the header block is whole,
-    // so where a time-out struck decides what it says.
-    bool sent = false;
-    bool header_complete = false;
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&sent] { sent = true; });
-    QObject::connect(
-        reply.get(), &QNetworkReply::metaDataChanged, &loop, [&header_complete] { header_complete = true; });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&reader] { reader.read_available(); });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer poll;
-    poll.setInterval(CANCEL_POLL_MS);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!cancelled && cancel->load()) {
-            cancelled = true;
-            reply->abort();
+    for (const auto& [name, value] : request.headers) {
+        if (name.isEmpty() || !is_header_text(name) || name.contains(':') || !is_header_text(value)) {
+            result.error = QStringLiteral("Malformed request header");
+            return result;
         }
-    });
-    if (cancel)
-        poll.start();
-    const int deadline_ms = timer_ms(request.deadline);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&reader, deadline_ms] {
-        reader.fail(
-            QStringLiteral("Download not finished within the time limit of %1").arg(duration_text(deadline_ms)));
-    });
-    deadline.start(deadline_ms);
-    if (!reply->isFinished())
-        loop.exec();
-    poll.stop();
-    deadline.stop();
-    reader.read_available();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status_value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = status_value.isValid() ? status_value.toInt() : 0;
-    if (cancelled) {
-        result.error = QStringLiteral("Request cancelled");
-    } else if (!reader.failure().isEmpty()) {
-        result.error = reader.failure();
-    } else if (error == QNetworkReply::OperationCanceledError) {
-        // Only the transfer time-out aborts a reply that we did not.
-        if (!sent)
-            result.error = QStringLiteral("Timed out: request not sent within %1").arg(duration_text(timeout_ms));
-        else if (!header_complete)
-            // A silent server, or a header block that comes too slowly or is too long to read.
-            result.error = QStringLiteral("No complete reply header within %1").arg(duration_text(timeout_ms));
-        else
-            result.error = QStringLiteral("Timed out: no data for %1").arg(duration_text(timeout_ms));
-    } else if (!status_value.isValid() || !is_answer(error, status)) {
-        result.error = reply->errorString();
-    } else if (!is_web_scheme(reply->url().scheme())) {
-        // The redirect policy already refuses this; never hand back anything but a web reply.
-        result.error = QStringLiteral("Redirected to unsupported URL scheme \"%1\"").arg(reply->url().scheme());
-    } else {
-        result.status = status;
-        result.body = reader.take_body();
     }
-    return result;
-}
 
-HttpResult send_http_request(const HttpRequest& request, const std::atomic<bool>* cancel)
-{
-    QNetworkAccessManager manager;
-    return send_http_request(manager, request, cancel);
+    const RequestLimits limits{request, cancel, QDeadlineTimer(clamped_ms(request.deadline))};
+    Message message{request.url, request.method, request.headers, request.body};
+    bool authorized = false;
+    for (int redirects = 0;;) {
+        if (cancel && cancel->load()) {
+            result.error = QStringLiteral("Request cancelled");
+            return result;
+        }
+        const bool has_credentials = !authorized && !message.url.userName().isEmpty();
+        HttpReplyReader reader(request.max_body_bytes);
+        Exchange(limits, message, reader, [has_credentials](const HttpReplyReader& header) {
+            return (is_redirect(header.status()) && !header.header("Location").isEmpty())
+                   || (has_credentials && asks_for_basic(header));
+        }).run();
+        if (reader.state() == HttpReplyReader::State::Failed) {
+            result.error = reader.error();
+            return result;
+        }
+        if (has_credentials && asks_for_basic(reader)) {
+            const QByteArray pair = message.url.userName(QUrl::FullyDecoded).toUtf8() + ':'
+                                    + message.url.password(QUrl::FullyDecoded).toUtf8();
+            message.headers.append({"Authorization", "Basic " + pair.toBase64()});
+            authorized = true;
+            continue;
+        }
+        const QByteArray location = reader.header("Location");
+        if (!is_redirect(reader.status()) || location.isEmpty()) {
+            result.status = reader.status();
+            result.body = reader.take_body();
+            return result;
+        }
+        if (redirects == HTTP_MAX_REDIRECTS) {
+            result.error = QStringLiteral("Too many redirects");
+            return result;
+        }
+        ++redirects;
+        const QUrl next = message.url.resolved(QUrl::fromEncoded(location));
+        result.error = check_redirect(message.url, next);
+        if (!result.error.isEmpty())
+            return result;
+        // As browsers do: a 303, and a 301 or 302 after a POST, is followed with a GET.
+        if (reader.status() == 303 || (message.method == "POST" && reader.status() <= 302)) {
+            message.method = "GET";
+            message.body.clear();
+        }
+        message.url = next;
+        // Credentials are sent to the address that carries them, never on to another.
+        message.headers.removeIf([](const auto& field) { return field.first == "Authorization"; });
+        authorized = false;
+    }
 }

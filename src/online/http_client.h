@@ -11,8 +11,6 @@
 #include <chrono>
 #include <functional>
 
-class QNetworkAccessManager;
-
 inline constexpr std::chrono::milliseconds HTTP_DEFAULT_TIMEOUT{10000};
 inline constexpr int HTTP_MAX_REDIRECTS = 30;
 // The largest replies fetched are calendar exports: a few MB, the largest a few tens of MB. A
@@ -47,18 +45,20 @@ struct HttpResult
 };
 
 // Why `url` may not be requested, or empty when it may: only absolute http and https
-// addresses with a host are ever sent, since the network layer would also read local files.
+// addresses with a host are ever sent.
 QString check_web_url(const QUrl& url);
 
-// Sends `request` and waits for the whole reply in a local event loop, so it suits threads
-// without an event loop of their own. `manager` must live on the calling thread. When
-// `cancel` becomes true the request is aborted within about 50 ms. The body is taken as it
-// arrives and checked against the request's limits. Replies are asked for unencoded, since Qt
-// 6.4 hands back a gzip body cut short as a complete 200; one that comes encoded anyway is an
-// error, never a silently partial answer.
-HttpResult send_http_request(QNetworkAccessManager& manager,
-                             const HttpRequest& request,
-                             const std::atomic<bool>* cancel = nullptr);
+// Why a redirect from `from` to the absolute `to` may not be followed, or empty when it may:
+// only to web addresses, and never from https to http.
+QString check_redirect(const QUrl& from, const QUrl& to);
 
-// The same with a manager of its own, for short-lived threads that send one request.
+// Sends `request` over a connection of its own and waits for the whole reply in a local event
+// loop, so it suits threads without an event loop of their own. Redirects are followed, never
+// from https to http; a 401 is answered once with the address's user and password, if it has
+// them. When `cancel` becomes true the request ends within about 50 ms.
+//
+// The reply is read by our own HTTP/1.1 reader over Qt's sockets (TLS through QSslSocket, with
+// the system's certificates): Qt 6.4's own client takes a chunk size it cannot read as the last
+// chunk, and a gzip body cut short as complete, and reports both as success. Bodies are asked
+// for unencoded; one that comes encoded anyway is an error, never a silently partial answer.
 HttpResult send_http_request(const HttpRequest& request, const std::atomic<bool>* cancel = nullptr);

@@ -2,7 +2,8 @@
 #include "support/loopback_http_server.h"
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QtTest>
 
@@ -20,13 +21,20 @@ private slots:
     void redirects_data();
     void redirects();
     void redirect_to_local_file_is_refused();
+    void redirect_targets_data();
+    void redirect_targets();
+    void redirected_post_data();
+    void redirected_post();
+    void credentials_answer_a_challenge_data();
+    void credentials_answer_a_challenge();
     void connection_refused_is_an_error();
+    void https_checks_the_server_data();
+    void https_checks_the_server();
     void silent_server_times_out();
     void cancel_aborts_promptly();
     void headers_and_post_body_arrive();
     void limits_end_the_download_data();
     void limits_end_the_download();
-    void manager_serves_again_after_an_endless_body();
     void transport_faults_data();
     void transport_faults();
     void body_progress_data();
@@ -138,9 +146,7 @@ void TestHttpClient::redirects()
         QVERIFY(result.body.isEmpty());
         QCOMPARE(server.request_count("/end"), 0);
     }
-    // Qt may send a request again when the server closes a connection under load, so only
-    // whether the last hop was reached counts here.
-    QVERIFY(server.request_count(QString("/hop%1").arg(hops - 1)) >= 1);
+    QCOMPARE(server.request_count(QString("/hop%1").arg(hops - 1)), 1);
 }
 
 void TestHttpClient::redirect_to_local_file_is_refused()
@@ -156,6 +162,166 @@ void TestHttpClient::redirect_to_local_file_is_refused()
     QCOMPARE(result.status, 0);
     QVERIFY(result.body.isEmpty());
     QCOMPARE(server.request_count("/feed"), 1);
+}
+
+void TestHttpClient::redirect_targets_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("http to https") << "http://a.test/x"
+                                   << "https://b.test/y" << QString();
+    QTest::newRow("https to https") << "https://a.test/x"
+                                    << "https://a.test/y" << QString();
+    QTest::newRow("https to http") << "https://a.test/x"
+                                   << "http://a.test/y"
+                                   << "Redirect from https to http refused";
+    QTest::newRow("to a file") << "http://a.test/x"
+                               << "file:///etc/passwd"
+                               << "Redirected to unsupported URL scheme \"file\"";
+    QTest::newRow("to data") << "https://a.test/x"
+                             << "data:text/plain,hi"
+                             << "Redirected to unsupported URL scheme \"data\"";
+    QTest::newRow("to no host") << "http://a.test/x"
+                                << "http:///y"
+                                << "Redirect refused: URL has no host";
+}
+
+void TestHttpClient::redirect_targets()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, error);
+    QCOMPARE(check_redirect(QUrl(from), QUrl(to)), error);
+}
+
+void TestHttpClient::redirected_post_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method");
+
+    QTest::newRow("302 becomes GET") << 302 << QByteArray("GET");
+    QTest::newRow("303 becomes GET") << 303 << QByteArray("GET");
+    QTest::newRow("307 stays POST") << 307 << QByteArray("POST");
+    QTest::newRow("308 stays POST") << 308 << QByteArray("POST");
+}
+
+void TestHttpClient::redirected_post()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    LoopbackHttpServer server;
+    server.set_redirect("/collect", "/moved", status);
+    server.set_reply("/moved", 204, "");
+
+    HttpRequest request;
+    request.url = server.url("/collect");
+    request.method = "POST";
+    request.body = "{}";
+    const HttpResult result = send_http_request(request);
+
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.status, 204);
+    const auto moved = server.requests("/moved");
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved[0].method, method);
+    QCOMPARE(moved[0].body, method == "POST" ? QByteArray("{}") : QByteArray());
+}
+
+void TestHttpClient::credentials_answer_a_challenge_data()
+{
+    QTest::addColumn<QString>("user_info");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("right") << "user:p%40ss" << 200 << 2;
+    QTest::newRow("wrong, asked once") << "user:nope" << 401 << 2;
+    QTest::newRow("none") << "" << 401 << 1;
+}
+
+// An address with a user and password answers a Basic challenge once; no address sends them
+// unasked.
+void TestHttpClient::credentials_answer_a_challenge()
+{
+    QFETCH(QString, user_info);
+    QFETCH(int, status);
+    QFETCH(int, requests);
+    LoopbackHttpServer::Reply reply;
+    reply.body = "private feed";
+    reply.authorization = "Basic " + QByteArray("user:p@ss").toBase64();
+    LoopbackHttpServer server;
+    server.set_reply("/feed", reply);
+
+    QUrl url = server.url("/feed");
+    url.setUserInfo(user_info);
+    HttpRequest request;
+    request.url = url;
+    const HttpResult result = send_http_request(request);
+
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.body, status == 200 ? QByteArray("private feed") : QByteArray("who are you"));
+    const auto sent = server.requests("/feed");
+    QCOMPARE(sent.size(), requests);
+    QVERIFY(!sent[0].headers.contains("authorization"));
+}
+
+void TestHttpClient::https_checks_the_server_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("error"); // null: the whole body arrives; else a part of it
+
+    QTest::newRow("trusted") << "127.0.0.1" << true << QString();
+    QTest::newRow("signed by nobody trusted") << "127.0.0.1" << false << "self-signed";
+    // localhost is 127.0.0.1 but not on the certificate.
+    QTest::newRow("made out to another name") << "localhost" << true << "host name";
+}
+
+// The certificate is checked against the system's trust and the address's host; nothing is
+// sent to a server that fails.
+void TestHttpClient::https_checks_the_server()
+{
+#ifdef Q_OS_WIN
+    // Wine's TLS can be a client only: its server side closes every handshake, and the test
+    // then hung at exit. The client code is the same on Linux.
+    QSKIP("wine cannot serve TLS");
+#endif
+    QFETCH(QString, host);
+    QFETCH(bool, trusted);
+    QFETCH(QString, error);
+    LoopbackHttpServer server(LoopbackHttpServer::Transport::Tls);
+    QVERIFY(server.port() != 0);
+    LoopbackHttpServer::Reply reply;
+    for (int i = 0; reply.body.size() < 300000; ++i)
+        reply.body += QByteArray::number(i) + ' ';
+    server.set_reply("/feed", reply);
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration with_ours = system;
+        with_ours.addCaCertificate(LoopbackHttpServer::loopback_certificate());
+        QSslConfiguration::setDefaultConfiguration(with_ours);
+    }
+    const auto restore = qScopeGuard([&system] { QSslConfiguration::setDefaultConfiguration(system); });
+
+    QUrl url = server.url("/feed");
+    url.setHost(host);
+    HttpRequest request;
+    request.url = url;
+    const HttpResult result = send_http_request(request);
+
+    if (error.isNull()) {
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.status, 200);
+        QCOMPARE(result.body, reply.body);
+        QCOMPARE(server.request_count("/feed"), 1);
+    } else {
+        QVERIFY2(result.error.contains(error, Qt::CaseInsensitive), qPrintable(result.error));
+        QCOMPARE(result.status, 0);
+        QVERIFY(result.body.isEmpty());
+        QCOMPARE(server.request_count("/feed"), 0);
+    }
 }
 
 void TestHttpClient::connection_refused_is_an_error()
@@ -237,12 +403,16 @@ void TestHttpClient::headers_and_post_body_arrive()
     QCOMPARE(gets.size(), 1);
     QCOMPARE(gets[0].method, QByteArray("GET"));
     QCOMPARE(gets[0].headers.value("user-agent"), QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
+    QCOMPARE(gets[0].headers.value("host"), QString("127.0.0.1:%1").arg(server.port()).toLatin1());
+    QCOMPARE(gets[0].headers.value("connection"), QByteArray("close"));
     const auto posts = server.requests("/mp/collect");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].method, QByteArray("POST"));
     QCOMPARE(posts[0].target, QByteArray("/mp/collect?measurement_id=G-1&api_secret=s"));
     QCOMPARE(posts[0].headers.value("content-type"), QByteArray("application/json"));
     QCOMPARE(posts[0].body, QByteArray(R"({"client_id":"c"})"));
+    // Some servers refuse a request without one.
+    QCOMPARE(posts[0].headers.value("user-agent"), QByteArray("Mozilla/5.0"));
 }
 
 void TestHttpClient::limits_end_the_download_data()
@@ -260,7 +430,7 @@ void TestHttpClient::limits_end_the_download_data()
         << "Reply of 1000000000 bytes larger than the size limit of 1000 bytes";
     QTest::newRow("trickle past the deadline") << "trickle"
                                                << "Download not finished within the time limit of 500 ms";
-    // Qt would decode this itself, and hand back a stream cut short as a complete reply.
+    // Not asked for, so not understood: read on, it would be garbage.
     QTest::newRow("gzip though not asked for") << "gzip"
                                                << "Reply is encoded as \"gzip\", which was not asked for";
     QTest::newRow("identity named") << "identity" << QString();
@@ -302,42 +472,9 @@ void TestHttpClient::limits_end_the_download()
     QCOMPARE(result.error, error.isNull() ? QString() : error);
     QCOMPARE(result.status, error.isNull() ? 200 : 0);
     QCOMPARE(result.body, error.isNull() ? reply.body : QByteArray());
-    // Qt may send a request again when the server closes a connection under load.
     const auto requests = server.requests("/feed");
-    QVERIFY(!requests.isEmpty());
-    for (const LoopbackHttpServer::Request& sent : requests)
-        QCOMPARE(sent.headers.value("accept-encoding"), QByteArray("identity"));
-}
-
-void TestHttpClient::manager_serves_again_after_an_endless_body()
-{
-#ifdef Q_OS_WIN
-    // Under wine every socket call passes through its server, and the endless body keeps it busy:
-    // the first reply took from 14 s to over 60 s, even with no other test running, so the result
-    // spoke of wine rather than of the manager. The code under test is the same on Linux.
-    QSKIP("the endless body starves wine's server");
-#endif
-    // Many small chunks as fast as the socket takes them: unbounded, Qt's network thread read
-    // on for ever and never handled the abort, and every later request of the manager hung.
-    LoopbackHttpServer::Reply endless;
-    endless.body = QByteArray(64, 'x');
-    endless.endless = true;
-    LoopbackHttpServer server;
-    server.set_reply("/endless", endless);
-    server.set_reply("/feed", 200, "fine");
-    QNetworkAccessManager manager;
-
-    HttpRequest request;
-    request.url = server.url("/endless");
-    request.max_body_bytes = 1000;
-    HttpRequest next;
-    next.url = server.url("/feed");
-    next.timeout = 3s;
-    QCOMPARE(send_http_request(manager, request).error, QString("Reply larger than the size limit of 1000 bytes"));
-
-    const HttpResult result = send_http_request(manager, next);
-    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
-    QCOMPARE(result.body, QByteArray("fine"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].headers.value("accept-encoding"), QByteArray("identity"));
 }
 
 void TestHttpClient::transport_faults_data()
@@ -346,50 +483,49 @@ void TestHttpClient::transport_faults_data()
     QTest::addColumn<int>("trickle_ms");
     QTest::addColumn<QString>("error"); // null: the whole body arrives
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("qt_reads_as_end"); // a fault Qt 6.4 cannot report
 
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-    const QByteArray closed = "Connection closed";
+    const QString closed = "Connection closed";
+    const QString bad_size = "Malformed chunk size line";
     QTest::newRow("chunked") << chunked + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
-                             << 0 << QString() << QByteArray("hello world") << false;
+                             << 0 << QString() << QByteArray("hello world");
     QTest::newRow("chunked with trailers") << chunked + "5\r\nhello\r\n0\r\nX-Checksum: 1\r\nX-More: 2\r\n\r\n"
-                                           << 0 << QString() << QByteArray("hello") << false;
+                                           << 0 << QString() << QByteArray("hello");
     QTest::newRow("chunk extension") << chunked + "5;name=value\r\nhello\r\n0\r\n\r\n"
-                                     << 0 << QString() << QByteArray("hello") << false;
-    // Trickled, so that the close comes after the data: when both arrive together Qt 6.4 now and
-    // then takes the cut body as complete.
-    QTest::newRow("close inside a chunk")
-        << chunked + "5\r\nhello\r\n10\r\n wor" << 1 << QString(closed) << QByteArray() << false;
-    QTest::newRow("close after a chunk") << chunked + "5\r\nhello\r\n" << 1 << QString(closed) << QByteArray() << false;
-    QTest::newRow("close before the last chunk") << chunked + "5\r\nhello\r\n6\r\n world\r\n"
-                                                 << 1 << QString(closed) << QByteArray() << false;
-    QTest::newRow("length longer than the body")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\nhello") << 0 << QString(closed)
-        << QByteArray() << false;
-    QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") << 0 << QString(closed) << QByteArray() << false;
+                                     << 0 << QString() << QByteArray("hello");
+    // Sent at once, the close arriving with the data, and trickled, the close after it.
+    for (const int trickle_ms : {0, 1}) {
+        const QByteArray how = trickle_ms ? ", trickled" : ", at once";
+        QTest::addRow("close inside a chunk%s", how.constData())
+            << chunked + "5\r\nhello\r\n10\r\n wor" << trickle_ms << closed << QByteArray();
+        QTest::addRow("close after a chunk%s", how.constData()) << chunked + "5\r\nhello\r\n"
+                                                                << trickle_ms << closed << QByteArray();
+        QTest::addRow("close before the last chunk%s", how.constData()) << chunked + "5\r\nhello\r\n6\r\n world\r\n"
+                                                                        << trickle_ms << closed << QByteArray();
+        QTest::addRow("length longer than the body%s", how.constData())
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\nhello") << trickle_ms
+            << closed << QByteArray();
+    }
+    QTest::newRow("no status line") << QByteArray("hello\r\n\r\n") << 0 << QString("Malformed status line")
+                                    << QByteArray();
     QTest::newRow("chunk size not hex") << chunked + "5\r\nhello\r\nzz\r\n world\r\n0\r\n\r\n"
-                                        << 0 << QString("Malformed chunk") << QByteArray() << true;
+                                        << 0 << bad_size << QByteArray();
     QTest::newRow("chunk size negative") << chunked + "5\r\nhello\r\n-6\r\n world\r\n0\r\n\r\n"
-                                         << 0 << QString("Malformed chunk") << QByteArray() << true;
+                                         << 0 << bad_size << QByteArray();
     QTest::newRow("chunk size past 64 bits") << chunked + "5\r\nhello\r\nfffffffffffffffffff\r\n world\r\n0\r\n\r\n"
-                                             << 0 << QString("Malformed chunk") << QByteArray() << true;
-    // Qt drops a header block past its limits and would read the rest without framing.
-    const QString refused("Reply header block refused: more than 100 fields, a field over 8 KiB, or a malformed line");
-    // Under wine Qt is still reading a block of this size when the wait ends.
-#ifndef Q_OS_WIN
+                                             << 0 << bad_size << QByteArray();
     QTest::newRow("header block of 1 MiB")
         << QByteArray("HTTP/1.1 200 OK\r\nX-Big: ") + QByteArray(1 << 20, 'a') + "\r\nContent-Length: 5\r\n\r\nhello"
-        << 0 << refused << QByteArray() << false;
-#endif
+        << 0 << QString("Reply header block larger than 64 KiB") << QByteArray();
     QTest::newRow("header block of 101 fields, chunked")
         << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray("X-A: b\r\n").repeated(100)
                + "Transfer-Encoding: chunked\r\n\r\n" + "5\r\nhello\r\n0\r\n\r\n"
-        << 0 << refused << QByteArray() << false;
+        << 0 << QString() << QByteArray("hello");
     QTest::newRow("no header block, no body")
-        << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << QString() << QByteArray() << false;
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << 0 << QString() << QByteArray();
     QTest::newRow("header block slower than the wait")
         << QByteArray("HTTP/1.1 200 OK\r\nX-Slow: abcdefghijklmnopqrstuvwxyz\r\nContent-Length: 0\r\n\r\n") << 20
-        << QString("No complete reply header within 400 ms") << QByteArray() << false;
+        << QString("No complete reply header within 400 ms") << QByteArray();
 }
 
 // Every reply that ends early or breaks its framing is an error, never a shorter body.
@@ -399,7 +535,6 @@ void TestHttpClient::transport_faults()
     QFETCH(int, trickle_ms);
     QFETCH(QString, error);
     QFETCH(QByteArray, body);
-    QFETCH(bool, qt_reads_as_end);
     LoopbackHttpServer::Reply reply;
     reply.raw = raw;
     reply.trickle_ms = trickle_ms;
@@ -408,13 +543,9 @@ void TestHttpClient::transport_faults()
 
     HttpRequest request;
     request.url = server.url("/feed");
-    // Reading a header block of 1 MiB takes Qt over a second in a sanitizer build.
     request.timeout = trickle_ms > 1 ? 400ms : 30s;
     const HttpResult result = send_http_request(request);
 
-    if (qt_reads_as_end)
-        QEXPECT_FAIL("", "Qt 6.4 reads a chunk size it cannot convert as the last chunk", Abort);
-    QCOMPARE(result.error.isNull(), error.isNull());
     QCOMPARE(result.error, error.isNull() ? QString() : error);
     QCOMPARE(result.status, error.isNull() ? 200 : 0);
     QCOMPARE(result.body, body);

@@ -1,7 +1,11 @@
 #include "support/loopback_http_server.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -41,17 +45,32 @@ struct LoopbackHttpServer::Connection
     bool done = false;
 };
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer(Transport transport)
     : thread_(std::make_unique<QThread>())
     , anchor_(std::make_unique<QObject>())
+    , tls_(transport == Transport::Tls)
 {
     anchor_->moveToThread(thread_.get());
     thread_->start();
     QMetaObject::invokeMethod(
         anchor_.get(),
         [this] {
-            server_ = new QTcpServer(anchor_.get());
-            QObject::connect(server_, &QTcpServer::newConnection, server_, [this] { on_new_connection(); });
+            if (tls_) {
+                auto* tls_server = new QSslServer(anchor_.get());
+                QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+                configuration.setLocalCertificate(loopback_certificate());
+                QFile key(QStringLiteral(VELTRINO_TEST_DATA "/tls/loopback_key.pem"));
+                key.open(QIODevice::ReadOnly);
+                configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+                configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+                tls_server->setSslConfiguration(configuration);
+                server_ = tls_server;
+            } else {
+                server_ = new QTcpServer(anchor_.get());
+            }
+            // Emitted once a connection may be taken: for TLS, after its handshake.
+            QObject::connect(
+                server_, &QTcpServer::pendingConnectionAvailable, server_, [this] { on_new_connection(); });
             if (server_->listen(QHostAddress::LocalHost, 0))
                 port_ = server_->serverPort();
         },
@@ -79,7 +98,14 @@ quint16 LoopbackHttpServer::port() const
 
 QUrl LoopbackHttpServer::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? "https" : "http").arg(port_).arg(path));
+}
+
+QSslCertificate LoopbackHttpServer::loopback_certificate()
+{
+    QFile file(QStringLiteral(VELTRINO_TEST_DATA "/tls/loopback_cert.pem"));
+    file.open(QIODevice::ReadOnly);
+    return QSslCertificate(file.readAll());
 }
 
 void LoopbackHttpServer::set_reply(const QString& path, const Reply& reply)
@@ -144,6 +170,10 @@ void LoopbackHttpServer::on_new_connection()
         QObject::connect(
             socket, &QTcpSocket::readyRead, socket, [this, connection] { on_ready_read(connection.get()); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A TLS connection is handed over after its handshake, which the request may have
+        // followed at once.
+        if (socket->bytesAvailable() > 0)
+            on_ready_read(connection.get());
     }
 }
 
@@ -200,6 +230,12 @@ void LoopbackHttpServer::answer(Connection* connection, const Request& request, 
             reply.status = 404;
             reply.body = "not found";
         }
+    }
+    if (!reply.authorization.isEmpty() && request.headers.value("authorization") != reply.authorization) {
+        reply = Reply{};
+        reply.status = 401;
+        reply.headers = {{"WWW-Authenticate", "Basic realm=\"feed\""}};
+        reply.body = "who are you";
     }
     if (reply.hang)
         return;

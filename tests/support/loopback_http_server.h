@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -36,6 +37,9 @@ public:
         // trickled when trickle_ms is set); the connection closes after it. For replies that
         // break the protocol.
         QByteArray raw;
+        // When set, a request without exactly this Authorization field is answered 401 with a
+        // Basic challenge.
+        QByteArray authorization;
     };
 
     struct Request
@@ -46,13 +50,22 @@ public:
         QByteArray body;
     };
 
-    LoopbackHttpServer();
+    enum class Transport
+    {
+        Plain,
+        // TLS with the certificate in tests/data/tls, made out to 127.0.0.1 and veltrino.test and
+        // signed by itself; `loopback_certificate` gives it to trust.
+        Tls,
+    };
+
+    explicit LoopbackHttpServer(Transport transport = Transport::Plain);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     quint16 port() const; // 0 when listening failed
-    QUrl url(const QString& path) const;
+    QUrl url(const QString& path) const; // http or https, to 127.0.0.1
+    static QSslCertificate loopback_certificate();
 
     // Paths are matched without their query; an unscripted path gets 404.
     void set_reply(const QString& path, const Reply& reply);
@@ -84,4 +97,5 @@ private:
     std::unique_ptr<QObject> anchor_; // lives on thread_; network objects are made and freed through it
     QTcpServer* server_ = nullptr; // lives on thread_
     quint16 port_ = 0;
+    bool tls_ = false;
 };
