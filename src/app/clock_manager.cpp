@@ -235,10 +235,8 @@ void ClockManager::open_settings(int target_tab)
     }
     original_settings = settings;
     settings_dialog = new SettingsDialog(*this, settings, target_tab);
-    if (dialog_icon.isNull())
-        dialog_icon = load_tray_base_icon();
-    if (!dialog_icon.isNull())
-        settings_dialog->setWindowIcon(dialog_icon);
+    if (!program_icon().isNull())
+        settings_dialog->setWindowIcon(program_icon());
     connect(settings_dialog, &QDialog::finished, this, &ClockManager::on_settings_closed);
     keep_dialog_above_panels();
     // Measured on X11: while QDialog::exec() runs, the application-modal dialog keeps every
@@ -330,7 +328,20 @@ void ClockManager::update_tray_icon()
 {
     if (!tray_icon)
         return;
-    tray_icon->setIcon(make_tray_icon(load_tray_base_icon(), get_unread_count()));
+    // Every dialog opening reports the announcements; a badge drawn again for the same count
+    // would be a new icon, and the tray's scaled pictures of each one would stay cached.
+    const int unread = get_unread_count();
+    if (unread == shown_unread)
+        return;
+    shown_unread = unread;
+    tray_icon->setIcon(make_tray_icon(program_icon(), unread));
+}
+
+const QIcon& ClockManager::program_icon()
+{
+    if (base_icon.isNull())
+        base_icon = load_tray_base_icon();
+    return base_icon;
 }
 
 QMenu* ClockManager::create_menu()

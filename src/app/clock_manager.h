@@ -81,6 +81,7 @@ private:
     void quit_program();
     void start_ticks();
     void show_first_frame();
+    const QIcon& program_icon();
 
     const QString settings_file;
     const OnlineConfig online_services;
@@ -98,7 +99,8 @@ private:
     // Runs without blocking the program's other windows, so the tray can still reach it.
     QPointer<SettingsDialog> settings_dialog;
     AppSettings original_settings; // the live settings when the dialog opened
-    // Loaded at the first opening and kept: a fresh icon each time has a new cache key, so every
-    // dialog rendered its own 256 x 256 picture into Qt's pixmap cache until the cache was full.
-    QIcon dialog_icon;
+    // The program's icon, loaded once for the tray and the dialog: a fresh icon has a new cache
+    // key, and the scaled pictures Qt keeps of each stayed in its pixmap cache until it was full.
+    QIcon base_icon;
+    int shown_unread = -1; // the count the tray icon shows; none yet
 };

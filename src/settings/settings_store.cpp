@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -48,7 +49,14 @@ std::optional<ordered_json> read_settings_object(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(static_cast<qint64>(MAX_SETTINGS_FILE_BYTES) + 1);
+    // A buffer the file's size, not the limit's: Qt allocates what is asked for, and once a
+    // 4 MiB block was freed the C library kept every later large block, such as each settings
+    // dialog's window image, in its heap for good instead of giving it back.
+    const qint64 limit = static_cast<qint64>(MAX_SETTINGS_FILE_BYTES) + 1;
+    QByteArray bytes = file.read(std::min(info.size() + 1, limit));
+    // A byte more than the file had: it grew meanwhile, so the rest is read up to the limit.
+    if (bytes.size() > info.size() && bytes.size() < limit)
+        bytes += file.read(limit - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return parse_settings_object(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

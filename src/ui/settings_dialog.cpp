@@ -6,12 +6,15 @@
 #include "ui/dialog_announcements.h"
 #include "ui/dialog_fit.h"
 #include "ui/display_list.h"
+#include "ui/freed_memory.h"
 #include "ui/general_tab.h"
 #include "ui/maker_links.h"
 #include "ui/monitor_config_widget.h"
 #include "ui/settings_host.h"
+#include "ui/style_sheet_caches.h"
 #include "ui/wheel_guard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -19,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -100,6 +104,20 @@ SettingsDialog::SettingsDialog(SettingsHost& host, const AppSettings& live_setti
     show_tab(target_tab);
     connect_signals();
     announcement_part->fetch_in_background();
+    // Queued, so that it runs once the dialog's widgets are gone too. Without it each opening
+    // left an entry for each spin box and combo box in the style sheets' cache, the pictures of
+    // its buttons in the pixmap cache (filed under each button's own palette, so never found
+    // again) and the freed image of the window in the heap.
+    connect(
+        this,
+        &QObject::destroyed,
+        qApp,
+        [] {
+            drop_style_sheet_caches();
+            QPixmapCache::clear();
+            return_freed_memory();
+        },
+        Qt::QueuedConnection);
 }
 
 QString SettingsDialog::get_primary_idx_str()

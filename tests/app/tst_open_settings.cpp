@@ -66,6 +66,8 @@ private slots:
     void close_without_save_restores_but_keeps_read_marks();
     void exit_entry_while_open_ends_with_zero_and_writes_nothing();
     void every_opening_shows_the_same_icon();
+    void tray_icon_is_made_again_only_for_a_new_count_data();
+    void tray_icon_is_made_again_only_for_a_new_count();
 };
 
 void TestOpenSettings::tray_entries_open_one_dialog_on_their_tab()
@@ -218,6 +220,46 @@ void TestOpenSettings::every_opening_shows_the_same_icon()
         flush_deletions();
     }
     QCOMPARE(icons, QList<qint64>(3, icons.first()));
+}
+
+void TestOpenSettings::tray_icon_is_made_again_only_for_a_new_count_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::newRow("no announcements") << 0;
+    QTest::newRow("two unread") << 2;
+}
+
+// Each opening reports the announcements to the manager. A tray icon made afresh has a new
+// cache key, and the tray's scaled pictures of every one of them stayed in Qt's pixmap cache.
+void TestOpenSettings::tray_icon_is_made_again_only_for_a_new_count()
+{
+    QFETCH(int, unread);
+    TempSettingsDir dir;
+    ClockManager manager(get_settings_path());
+    AppSettings settings = manager.live_settings();
+    ordered_json announcements = ordered_json::array();
+    for (int id = 1; id <= unread; ++id)
+        announcements.push_back(ordered_json{{"id", id}, {"message", "m"}});
+    set_value(settings, keys::ANNOUNCEMENTS, announcements);
+    manager.apply_preview(settings);
+
+    QList<qint64> icons;
+    for (int i = 0; i < 3; ++i) {
+        choose_tray_entry(manager, 0);
+        QVERIFY(manager.open_settings_dialog());
+        QCOMPARE(manager.get_unread_count(), unread);
+        icons.append(manager.tray()->icon().cacheKey());
+        manager.open_settings_dialog()->reject();
+        flush_deletions();
+    }
+    QCOMPARE(icons, QList<qint64>(3, icons.first()));
+
+    // A read mark changes the count, and so the icon.
+    if (unread > 0) {
+        manager.adopt_announcements(announcements, ordered_json::array({"1"}));
+        QCOMPARE(manager.get_unread_count(), unread - 1);
+        QVERIFY(manager.tray()->icon().cacheKey() != icons.first());
+    }
 }
 
 QTEST_MAIN(TestOpenSettings)

@@ -3,6 +3,7 @@
 #include "settings/settings_store.h"
 #include "support/dialog_parts.h"
 #include "support/fake_settings_host.h"
+#include "support/heap_in_use.h"
 #include "support/json_text.h"
 #include "support/monitor_settings.h"
 #include "ui/clock_row.h"
@@ -93,6 +94,7 @@ private slots:
     void failed_save_keeps_the_dialog_open();
     void escape_rejects_and_writes_nothing();
     void enter_in_a_field_does_nothing();
+    void closed_dialogs_leave_the_heap_as_it_was();
 };
 
 void TestSettingsDialog::frame()
@@ -488,6 +490,42 @@ void TestSettingsDialog::enter_in_a_field_does_nothing()
     QCOMPARE(host.previews.size(), 0);
     QCOMPARE(panel->clock_widgets.size(), 1);
     QVERIFY(dialog.isVisible());
+}
+
+// At most 16 KiB an opening may stay. Measured over these 10 openings: 22-65 KB more with
+// AddressSanitizer, 64-116 KB without. Before, each opening left about 130 KiB: the display
+// tab's button pictures, filed in Qt's pixmap cache under palettes no later dialog has, and
+// 14-20 KiB of style-sheet cache entries for its spin boxes and combo boxes, kept while any
+// widget with a style sheet lives, as a clock panel's label does.
+void TestSettingsDialog::closed_dialogs_leave_the_heap_as_it_was()
+{
+    if (!heap_in_use())
+        QSKIP("the allocator does not count its live blocks here");
+    QLabel panel_label(QStringLiteral("12:00"));
+    panel_label.setStyleSheet(QStringLiteral("QLabel { background-color: transparent; padding: 4px; }"));
+    panel_label.show();
+    FakeSettingsHost host;
+    const auto open_and_close = [&host] {
+        auto* dialog = new SettingsDialog(host, live_settings());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->show_tab(1);
+        QCoreApplication::processEvents();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 5; ++i)
+        open_and_close();
+    const std::size_t before = *heap_in_use();
+    constexpr int OPENINGS = 10;
+    for (int i = 0; i < OPENINGS; ++i)
+        open_and_close();
+    const std::size_t after = *heap_in_use();
+    const qint64 growth = static_cast<qint64>(after) - static_cast<qint64>(before);
+    QVERIFY2(growth <= OPENINGS * 16 * 1024,
+             qPrintable(QStringLiteral("%1 bytes more after %2 openings").arg(growth).arg(OPENINGS)));
 }
 
 QTEST_MAIN(TestSettingsDialog)
