@@ -230,9 +230,12 @@ void TestTrayIconImage::shipped_icon_holds_every_size()
 
     const QImage png(QStringLiteral(VELTRINO_TEST_DATA "/../../resources/icon.png"));
     QCOMPARE(png.size(), QSize(256, 256));
-    // The compiled-in fallback is the same picture.
+    // The compiled-in fallback is the same picture. A pixmap holds it premultiplied, and the way
+    // back rounds translucent pixels as the CPU's vector path does (off by one on some CPUs), so
+    // both are compared premultiplied.
     const QImage compiled = compiled_tray_icon().pixmap(QSize(256, 256), 1.0).toImage();
-    QCOMPARE(compiled.convertToFormat(QImage::Format_ARGB32), png.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(compiled.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestTrayIconImage::resource_directory_choice_data()
