@@ -69,7 +69,10 @@ ClockManager::ClockManager(const QString& settings_path, const OnlineConfig& onl
     send_ga4_event(QStringLiteral("app_open"));
     connect(&ga4_timer, &QTimer::timeout, this, [this] { send_ga4_event(QStringLiteral("app_ping")); });
     ga4_timer.start(USAGE_PING_INTERVAL);
-    cal_thread = std::make_unique<CalendarFetchThread>(settings);
+    CalendarFetchOptions fetch_options;
+    // Its passes start on the clocks' ticks, so it wakes with them.
+    fetch_options.until_next_pass = [] { return delay_to_next_tick(std::chrono::system_clock::now()); };
+    cal_thread = std::make_unique<CalendarFetchThread>(settings, std::move(fetch_options));
     connect(cal_thread.get(),
             &CalendarFetchThread::events_updated,
             this,

@@ -1,6 +1,7 @@
 #include "calendar/calendar_fetch_thread.h"
 
 #include "calendar/feed_address.h"
+#include "calendar/timer_slack.h"
 #include "online/http_client.h"
 #include "settings/diagnostics.h"
 #include "settings/setting_keys.h"
@@ -13,6 +14,13 @@
 #include <exception>
 
 using namespace std::chrono;
+
+namespace {
+
+// Well inside the time between the second turning and the tick's render.
+constexpr milliseconds PASS_TIMER_SLACK{5};
+
+} // namespace
 
 double fetch_interval_seconds(const MonitorSettings& monitor)
 {
@@ -70,10 +78,13 @@ void CalendarFetchThread::stop()
 
 void CalendarFetchThread::run()
 {
+    // A few ms of leeway let the kernel serve this thread's wake together with the clocks'
+    // tick, which it is aimed at: about a third of what the wakes cost.
+    allow_late_timer_wakes(PASS_TIMER_SLACK);
     while (running) {
         // The pause is counted from the start of the pass, so a pass that fetched does not push
         // the later ones back: one wake a second.
-        const QDeadlineTimer next_pass(options.pass_pause);
+        const QDeadlineTimer next_pass(options.until_next_pass(), Qt::PreciseTimer);
         const long long pass_time = floor<seconds>(options.clock()).time_since_epoch().count();
         {
             // Copying the whole settings every second costs about 4 ms a minute for nothing.

@@ -28,7 +28,9 @@ struct CalendarFetchOptions
     std::chrono::milliseconds fetch_timeout = ICAL_FETCH_TIMEOUT; // connecting, each wait for data
     std::chrono::milliseconds fetch_deadline = HTTP_DEFAULT_DEADLINE; // the whole download
     qint64 max_feed_bytes = HTTP_DEFAULT_MAX_BODY_BYTES;
-    std::chrono::milliseconds pass_pause = ICAL_PASS_PAUSE;
+    // From the start of a pass to the start of the next. The program makes it end with the
+    // clocks' next tick, so the worker's wake and the tick's come together.
+    std::function<std::chrono::milliseconds()> until_next_pass = [] { return ICAL_PASS_PAUSE; };
     // Gives each pass its time and the parser the instant that events have ended by. Called on
     // the worker thread.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };

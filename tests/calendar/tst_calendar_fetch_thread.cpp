@@ -62,7 +62,7 @@ CalendarFetchOptions quick_options(TestClock* clock = nullptr)
     options.fetch_timeout = 1000ms;
     options.fetch_deadline = 1500ms;
     options.max_feed_bytes = SMALL_LIMIT;
-    options.pass_pause = 10ms;
+    options.until_next_pass = [] { return 10ms; };
     if (clock)
         options.clock = clock->function();
     return options;
