@@ -65,7 +65,7 @@ void BenchClockText::compose()
     QFETCH(QList<CalendarEvent>, events);
 
     const AppSettings app = DEFAULT_SETTINGS;
-    const ZoneRules zones = load_zone_rules();
+    const TableZoneRules zones;
     const ClockTextResult sample = compose_final_html(settings, false, app, NOW, 9h, zones, events);
     QCOMPARE(sample.error, QString());
     QVERIFY(!sample.html.isEmpty());

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hovering = hover && read_flag(*hover);
     const long long slot_count = read_clamped(raw, "fuzz_slots", 3, -5, 1000);
     const QList<CalendarEvent> events = read_events(raw, now);
-    static const ZoneRules zones = load_zone_rules();
+    static const TableZoneRules zones;
     check_chosen(events, slot_count, now);
 
     QList<MonitorSettings> displays{DEFAULT_MONITOR_SETTINGS};

@@ -147,7 +147,7 @@ void append_digits(QString& out, unsigned value, int width)
 }
 
 // The clock's offset from UTC in seconds at `now`, or nothing for local time.
-std::optional<long long> clock_offset_seconds(const ClockEntry& clock, sys_seconds now, const ZoneRules& zones)
+std::optional<long long> clock_offset_seconds(const ClockEntry& clock, sys_seconds now, const TableZoneRules& zones)
 {
     const ordered_json& zone = value_or_default(clock, keys::TIMEZONE);
     if (!zone.is_string())
@@ -241,7 +241,7 @@ QString clock_text_of(const ClockEntry& clock,
                       const ClockFormat& format,
                       sys_seconds now,
                       seconds local_offset,
-                      const ZoneRules& zones)
+                      const TableZoneRules& zones)
 {
     if (!clock.is_object())
         fail("clock entry is not a record");
@@ -299,7 +299,7 @@ QString compose(const MonitorSettings& settings,
                 const AppSettings& app_settings,
                 system_clock::time_point now,
                 seconds local_offset,
-                const ZoneRules& zones,
+                const TableZoneRules& zones,
                 const QList<CalendarEvent>& display_events)
 {
     if (!settings.is_object())
@@ -360,7 +360,7 @@ ClockTextResult compose_final_html(const MonitorSettings& screen_settings,
                                    const AppSettings& app_settings,
                                    std::chrono::system_clock::time_point now,
                                    std::chrono::seconds local_offset,
-                                   const ZoneRules& zones,
+                                   const TableZoneRules& zones,
                                    const QList<CalendarEvent>& display_events)
 {
     try {

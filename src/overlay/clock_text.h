@@ -25,5 +25,5 @@ ClockTextResult compose_final_html(const MonitorSettings& screen_settings,
                                    const AppSettings& app_settings,
                                    std::chrono::system_clock::time_point now,
                                    std::chrono::seconds local_offset,
-                                   const ZoneRules& zones,
+                                   const TableZoneRules& zones,
                                    const QList<CalendarEvent>& display_events);

@@ -66,7 +66,7 @@ private:
     const std::string monitor_key; // monitor_idx_str as the settings map spells it
     QPointer<QScreen> target_screen; // cleared by Qt when the display goes away
     ClockHost& manager;
-    const ZoneRules zone_rules = load_zone_rules(); // read once per window, not on every tick
+    const TableZoneRules zone_rules; // kept per window, not read on every tick
     bool is_hovering = false;
     QColor bg_color_obj{0, 0, 0, 128};
     qreal border_radius = 10;

@@ -87,31 +87,39 @@ constexpr std::pair<std::string_view, std::string_view> OLDER_NAMES[]{
 
 } // namespace
 
-ZoneRules load_zone_rules()
+TableZoneRules TableZoneRules::unknown_to_system()
 {
-    ZoneRules rules;
-    for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row) {
-        const std::string_view id = TZ_OFFSETS[row].zone_id;
-        QTimeZone zone = zone_named(id);
-        for (const auto& [name, older] : OLDER_NAMES) {
-            if (!zone.isValid() && name == id)
-                zone = zone_named(older);
-        }
-        if (zone.isValid())
-            rules[row] = std::move(zone);
-    }
+    TableZoneRules rules;
+    rules.ask_system = false;
     return rules;
 }
 
+const QTimeZone& TableZoneRules::of_row(std::size_t row) const
+{
+    std::optional<QTimeZone>& zone = rows.at(row);
+    if (zone)
+        return *zone;
+    zone.emplace();
+    if (ask_system) {
+        const std::string_view id = TZ_OFFSETS[row].zone_id;
+        zone = zone_named(id);
+        for (const auto& [name, older] : OLDER_NAMES) {
+            if (!zone->isValid() && name == id)
+                zone = zone_named(older);
+        }
+    }
+    return *zone;
+}
+
 std::optional<long long>
-zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at, const ZoneRules& rules)
+zone_offset_seconds(std::string_view zone_id, std::chrono::sys_seconds at, const TableZoneRules& rules)
 {
     // 29 short comparisons: cheaper per render than building and probing a map.
     for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row) {
         if (TZ_OFFSETS[row].zone_id != zone_id)
             continue;
-        if (rules[row].isValid())
-            return rules[row].offsetFromUtc(QDateTime::fromSecsSinceEpoch(at.time_since_epoch().count(), Qt::UTC));
+        if (const QTimeZone& zone = rules.of_row(row); zone.isValid())
+            return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at.time_since_epoch().count(), Qt::UTC));
         return std::llround(TZ_OFFSETS[row].hours * 3600.0);
     }
     return std::nullopt;

@@ -80,9 +80,9 @@ TimePoint utc(year_month_day day, seconds time_of_day)
 }
 
 // The system's rules for the table's zones, read once for the whole run.
-const ZoneRules& system_zones()
+const TableZoneRules& system_zones()
 {
-    static const ZoneRules rules = load_zone_rules();
+    static const TableZoneRules rules;
     return rules;
 }
 
@@ -128,11 +128,11 @@ void TestClockText::zone_table()
         QCOMPARE(TZ_OFFSETS[row - 2].zone_id, TIMEZONES[row].zone_id);
     // The system knows every zone of the table here; the fixed offsets stand in where it does not.
     for (std::size_t row = 0; row < TZ_OFFSETS.size(); ++row)
-        QVERIFY2(system_zones()[row].isValid(), TZ_OFFSETS[row].zone_id.data());
-    const ZoneRules unknown{};
+        QVERIFY2(system_zones().of_row(row).isValid(), TZ_OFFSETS[row].zone_id.data());
+    const TableZoneRules unknown = TableZoneRules::unknown_to_system();
     QCOMPARE(zone_offset_seconds("Asia/Kolkata", NOW, unknown), std::optional<long long>(5 * 3600 + 30 * 60));
     QCOMPARE(zone_offset_seconds("America/Sao_Paulo", NOW, unknown), std::optional<long long>(-3 * 3600));
-    for (const ZoneRules* rules : {&unknown, &system_zones()}) {
+    for (const TableZoneRules* rules : {&unknown, &system_zones()}) {
         QCOMPARE(zone_offset_seconds("local", NOW, *rules), std::nullopt);
         QCOMPARE(zone_offset_seconds("custom", NOW, *rules), std::nullopt);
         QCOMPARE(zone_offset_seconds("asia/tokyo", NOW, *rules), std::nullopt);
@@ -204,7 +204,7 @@ void TestClockText::table_zones_keep_the_zone_time()
     if (zone == u"Africa/Cairo" && system_knows_zones && at.date().month() == 7
         && !QTimeZone("Africa/Cairo").isDaylightTime(at))
         QSKIP("this system's zone data has no summer time for Egypt after 2015");
-    const ZoneRules unknown{};
+    const TableZoneRules unknown = TableZoneRules::unknown_to_system();
     // A local offset that matches none of the zones, so a clock that fell back to it shows.
     const ClockTextResult result = compose_final_html(time_only({{"timezone", zone.toStdString()}}),
                                                       false,

@@ -35,7 +35,7 @@ QString composed(const QString& countdown,
     const QList<CalendarEvent> events{CalendarEvent{first_title, NOW + 1h, NOW + 2h},
                                       CalendarEvent{QStringLiteral("昼食"), NOW + 3h, NOW + 4h},
                                       CalendarEvent{QStringLiteral("帰宅"), NOW + 8h, NOW + 9h}};
-    static const ZoneRules zones = load_zone_rules();
+    static const TableZoneRules zones;
     const ClockTextResult result = compose_final_html(settings, false, DEFAULT_SETTINGS, NOW, 0s, zones, events);
     return result.html;
 }
