@@ -17,7 +17,7 @@ using namespace std::chrono;
 
 namespace {
 
-// Well inside the time between the second turning and the tick's render.
+// Late by at most this, a pass still starts well within its second.
 constexpr milliseconds PASS_TIMER_SLACK{5};
 
 } // namespace
