@@ -276,7 +276,7 @@ QString check_web_url(const QUrl& url)
 
 QString check_redirect(const QUrl& from, const QUrl& to)
 {
-    if (!to.isValid() || to.isRelative() || to.scheme().isEmpty())
+    if (!to.isValid() || to.isRelative())
         return QStringLiteral("Redirect to a malformed address");
     if (!is_web_scheme(to.scheme()))
         return QStringLiteral("Redirected to unsupported URL scheme \"%1\"").arg(to.scheme());

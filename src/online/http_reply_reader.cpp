@@ -100,12 +100,7 @@ void HttpReplyReader::consume(QByteArrayView bytes)
         } else if (framing_ == Framing::Chunked) {
             consume_chunked(bytes);
         } else if (framing_ == Framing::Length) {
-            const qsizetype size = static_cast<qsizetype>(std::min<qint64>(remaining_, bytes.size()));
-            append_body(bytes.first(size));
-            bytes = bytes.sliced(size);
-            remaining_ -= size;
-            if (remaining_ == 0)
-                finish();
+            take_counted(bytes);
         } else {
             append_body(bytes);
             bytes = {};
@@ -165,13 +160,7 @@ void HttpReplyReader::direct_end(qsizetype written)
             fail_over_limit();
         return;
     }
-    remaining_ -= written;
-    if (remaining_ > 0)
-        return;
-    if (framing_ == Framing::Length)
-        finish();
-    else
-        chunk_part_ = ChunkPart::DataEnd;
+    counted_arrived(written);
 }
 
 QByteArray HttpReplyReader::header(QByteArrayView name) const
@@ -191,11 +180,9 @@ QByteArray HttpReplyReader::take_body()
 void HttpReplyReader::consume_header(QByteArrayView& bytes)
 {
     while (state_ == State::Header && !bytes.isEmpty()) {
-        if (!take_line(bytes,
-                       MAX_HEADER_BYTES - header_bytes_,
-                       QStringLiteral("Reply header block larger than %1 KiB").arg(MAX_HEADER_BYTES / 1024)))
+        if (!take_header_line(bytes,
+                              QStringLiteral("Reply header block larger than %1 KiB").arg(MAX_HEADER_BYTES / 1024)))
             return;
-        header_bytes_ += line_raw_size_;
         if (!status_seen_)
             read_status_line();
         else if (line_.isEmpty())
@@ -215,15 +202,7 @@ void HttpReplyReader::consume_chunked(QByteArrayView& bytes)
                 return;
             read_chunk_size();
             break;
-        case ChunkPart::Data: {
-            const qsizetype size = static_cast<qsizetype>(std::min<qint64>(remaining_, bytes.size()));
-            append_body(bytes.first(size));
-            bytes = bytes.sliced(size);
-            remaining_ -= size;
-            if (remaining_ == 0)
-                chunk_part_ = ChunkPart::DataEnd;
-            break;
-        }
+        case ChunkPart::Data: take_counted(bytes); break;
         case ChunkPart::DataEnd: {
             // CR LF, or a bare LF.
             const QString unended = QStringLiteral("Malformed chunk: its data is not followed by a line end");
@@ -235,11 +214,9 @@ void HttpReplyReader::consume_chunked(QByteArrayView& bytes)
             break;
         }
         case ChunkPart::Trailer:
-            if (!take_line(bytes,
-                           MAX_HEADER_BYTES - header_bytes_,
-                           QStringLiteral("Reply trailer larger than %1 KiB").arg(MAX_HEADER_BYTES / 1024)))
+            if (!take_header_line(bytes,
+                                  QStringLiteral("Reply trailer larger than %1 KiB").arg(MAX_HEADER_BYTES / 1024)))
                 return;
-            header_bytes_ += line_raw_size_;
             // Trailer fields are not used; the empty line ends the reply.
             if (line_.isEmpty())
                 finish();
@@ -249,21 +226,28 @@ void HttpReplyReader::consume_chunked(QByteArrayView& bytes)
     }
 }
 
-bool HttpReplyReader::take_line(QByteArrayView& bytes, qsizetype max_raw_size, const QString& too_long)
+qsizetype HttpReplyReader::take_line(QByteArrayView& bytes, qsizetype max_raw_size, const QString& too_long)
 {
     const void* found = std::memchr(bytes.data(), '\n', static_cast<std::size_t>(bytes.size()));
     const qsizetype take = found ? static_cast<const char*>(found) - bytes.data() + 1 : bytes.size();
     if (line_.size() + take > max_raw_size) {
         fail(too_long);
-        return false;
+        return 0;
     }
     line_.append(bytes.first(take));
     bytes = bytes.sliced(take);
     if (!found)
-        return false;
-    line_raw_size_ = line_.size();
+        return 0;
+    const qsizetype raw_size = line_.size();
     line_.chop(line_.endsWith("\r\n") ? 2 : 1);
-    return true;
+    return raw_size;
+}
+
+bool HttpReplyReader::take_header_line(QByteArrayView& bytes, const QString& too_long)
+{
+    const qsizetype raw_size = take_line(bytes, MAX_HEADER_BYTES - header_bytes_, too_long);
+    header_bytes_ += raw_size;
+    return raw_size > 0;
 }
 
 void HttpReplyReader::read_status_line()
@@ -378,6 +362,25 @@ void HttpReplyReader::read_chunk_size()
     }
     remaining_ = size;
     chunk_part_ = ChunkPart::Data;
+}
+
+void HttpReplyReader::take_counted(QByteArrayView& bytes)
+{
+    const qsizetype size = static_cast<qsizetype>(std::min<qint64>(remaining_, bytes.size()));
+    append_body(bytes.first(size));
+    bytes = bytes.sliced(size);
+    counted_arrived(size);
+}
+
+void HttpReplyReader::counted_arrived(qsizetype size)
+{
+    remaining_ -= size;
+    if (state_ != State::Body || remaining_ > 0)
+        return;
+    if (framing_ == Framing::Length)
+        finish();
+    else
+        chunk_part_ = ChunkPart::DataEnd;
 }
 
 void HttpReplyReader::append_body(QByteArrayView bytes)

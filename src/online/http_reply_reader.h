@@ -82,12 +82,19 @@ private:
 
     void consume_header(QByteArrayView& bytes);
     void consume_chunked(QByteArrayView& bytes);
-    // Takes bytes into `line` up to a line feed; true once the line (without CR LF) is whole.
-    bool take_line(QByteArrayView& bytes, qsizetype max_length, const QString& too_long);
+    // Takes bytes into `line_` up to a line feed. Once the line is whole (in `line_` without its
+    // CR LF), returns its size with the line end; 0 before that, or when it grows past
+    // `max_raw_size`, which fails with `too_long`.
+    qsizetype take_line(QByteArrayView& bytes, qsizetype max_raw_size, const QString& too_long);
+    // A line of the header block or of the trailers, which are bounded together.
+    bool take_header_line(QByteArrayView& bytes, const QString& too_long);
     void read_status_line();
     void read_field_line();
     void start_body();
     void read_chunk_size();
+    // Body bytes whose count the framing gives: the whole body's, or the current chunk's.
+    void take_counted(QByteArrayView& bytes);
+    void counted_arrived(qsizetype size);
     void append_body(QByteArrayView bytes);
     void fail_over_limit();
     void finish();
@@ -100,7 +107,6 @@ private:
     QList<QPair<QByteArray, QByteArray>> fields_;
     qsizetype header_bytes_ = 0; // all header blocks and trailers together
     QByteArray line_;
-    qsizetype line_raw_size_ = 0; // the last whole line with its line end
     Framing framing_ = Framing::None;
     ChunkPart chunk_part_ = ChunkPart::SizeLine;
     qint64 remaining_ = 0; // body bytes still to come, for Length and a chunk's data
